@@ -1,10 +1,37 @@
-# Test programs of the win32 build run under 32-bit Wine, in a prefix of this
-# build's own; ctest creates it before the first test and stops its
-# wineserver after the last.
+# Test programs of a Windows build run under Wine, in a prefix of the build's
+# own: 32-bit Wine for the win32 build, 64-bit Wine for the win64 twin. ctest
+# creates the prefix before the first test and stops its wineserver after the
+# last.
+#
+# Not every machine runs 32-bit programs. The win32 build's fixture asks a
+# short probe (cmake/runs-32bit.sh) first and keeps its answer in the build;
+# where the answer is no, the prefix is not made and every Wine test of the
+# build ends as skipped (exit code 77) with one line saying why.
+if(ZEPHO_WIN32)
+  set(ZEPHO_WINEARCH win32)
+  set(_loader /usr/lib/wine/wine)
+  set(_fallback wine)
+else()
+  set(ZEPHO_WINEARCH win64)
+  set(_loader /usr/lib/wine/wine64)
+  set(_fallback wine64)
+endif()
+if(NOT EXISTS ${_loader})
+  set(_loader ${_fallback})
+endif()
+set(ZEPHO_WINE_LOADER ${_loader} CACHE STRING "The Wine loader that runs this build's programs")
 set(ZEPHO_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
-configure_file(${CMAKE_SOURCE_DIR}/cmake/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run.sh
-               FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
-                                WORLD_EXECUTE @ONLY)
+# The probe's answer: "yes", or "no: why". Only the win32 build has one.
+if(ZEPHO_WIN32)
+  set(ZEPHO_32BIT_ANSWER ${CMAKE_BINARY_DIR}/runs-32bit)
+else()
+  set(ZEPHO_32BIT_ANSWER "")
+endif()
+foreach(script wine-run.sh wine-prefix.sh)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/${script}.in ${CMAKE_BINARY_DIR}/${script}
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                                  WORLD_EXECUTE @ONLY)
+endforeach()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 
 # zepho_add_wine_test(NAME target [args...]): a test that needs the prefix.
@@ -14,12 +41,12 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 function(zepho_add_wine_test name target)
   add_test(NAME ${name} COMMAND ${target} ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                                          RESOURCE_LOCK wine_desktop)
+                                          RESOURCE_LOCK wine_desktop SKIP_RETURN_CODE 77)
 endfunction()
 
 function(zepho_add_wine_fixture)
-  add_test(NAME wine.prefix.setup COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh setup ${ZEPHO_WINEPREFIX})
-  add_test(NAME wine.prefix.stop COMMAND sh ${CMAKE_SOURCE_DIR}/cmake/wine-prefix.sh stop ${ZEPHO_WINEPREFIX})
-  set_tests_properties(wine.prefix.setup PROPERTIES FIXTURES_SETUP wine)
-  set_tests_properties(wine.prefix.stop PROPERTIES FIXTURES_CLEANUP wine)
+  add_test(NAME ${ZEPHO_BUILD}.wine.setup COMMAND sh ${CMAKE_BINARY_DIR}/wine-prefix.sh setup)
+  add_test(NAME ${ZEPHO_BUILD}.wine.stop COMMAND sh ${CMAKE_BINARY_DIR}/wine-prefix.sh stop)
+  set_tests_properties(${ZEPHO_BUILD}.wine.setup PROPERTIES FIXTURES_SETUP wine SKIP_RETURN_CODE 77)
+  set_tests_properties(${ZEPHO_BUILD}.wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endfunction()

@@ -1,6 +1,8 @@
-// The built zepho.auf as the host sees it: its export, its table before the
-// host writes anything, its imports, and the per-frame entry called through
-// the table, also with a stack aligned to 4 bytes only.
+// The built zepho.auf loaded as a host loads it: its export, its table before
+// the host writes anything, its imports, and the per-frame entry called
+// through the table. In both Windows builds; what is 32-bit by nature (the
+// 140-byte layout, calls on a stack aligned to 4 bytes) is in
+// host_abi32_test.cpp.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,31 +13,6 @@
 
 #include "correction/blend_line.h"
 #include "tests/plugin/loaded_plugin.h"
-
-extern "C" std::int32_t CallWithStackOffset(ProcessFrameEntry entry, FilterTable* table, ProcessingRecord* record,
-                                            std::int32_t offset);
-
-// Calls entry(table, record) with esp at `offset` (4, 8 or 12) bytes below
-// a 16-byte boundary, as a host compiled for 4-byte stack alignment may.
-asm(R"(
-    .intel_syntax noprefix
-    .globl _CallWithStackOffset
-_CallWithStackOffset:
-    push ebp
-    mov ebp, esp
-    and esp, -16
-    sub esp, 16
-    sub esp, [ebp + 20]
-    mov eax, [ebp + 12]
-    mov [esp], eax
-    mov eax, [ebp + 16]
-    mov [esp + 4], eax
-    call [ebp + 8]
-    mov esp, ebp
-    pop ebp
-    ret
-    .att_syntax prefix
-)");
 
 namespace {
 std::string Bytes(const char* text) { return text ? std::string(text) : std::string("(null)"); }
@@ -48,12 +25,13 @@ protected:
         ASSERT_NE(plugin.get_filter_table, nullptr);
     }
     const std::uint8_t* Image() const { return reinterpret_cast<const std::uint8_t*>(plugin.module); }
-    const IMAGE_NT_HEADERS32* Headers() const {
+    const IMAGE_NT_HEADERS* Headers() const {
         auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Image());
-        return reinterpret_cast<const IMAGE_NT_HEADERS32*>(Image() + dos->e_lfanew);
+        return reinterpret_cast<const IMAGE_NT_HEADERS*>(Image() + dos->e_lfanew);
     }
     const IMAGE_DATA_DIRECTORY& Directory(int index) const { return Headers()->OptionalHeader.DataDirectory[index]; }
-    bool InImage(std::uint32_t address) const {
+    bool InImage(const void* pointer) const {
+        const auto address = reinterpret_cast<std::uintptr_t>(pointer);
         auto base = reinterpret_cast<std::uintptr_t>(plugin.module);
         return address >= base && address < base + Headers()->OptionalHeader.SizeOfImage;
     }
@@ -62,25 +40,22 @@ protected:
 TEST_F(PluginTest, TableReadsAsTheHostExpectsBeforeTheHostWrites) {
     FilterTable* table = plugin.get_filter_table();
     EXPECT_EQ(plugin.get_filter_table(), table);
-    ASSERT_TRUE(InImage(reinterpret_cast<std::uintptr_t>(table)));
+    ASSERT_TRUE(InImage(table));
 
-    std::uint32_t field[35];
-    static_assert(sizeof(field) == sizeof(FilterTable));
-    std::memcpy(field, table, sizeof(field));
-    EXPECT_EQ(field[0], 0x00040C00u);
-    EXPECT_EQ(field[4], 1u);                    // byte 16: tracks
-    EXPECT_EQ(field[9], 1u);                    // byte 36: check items
-    EXPECT_EQ(field[19], std::uintptr_t(table->extra_data));
-    EXPECT_EQ(field[20], 8192u);                // byte 80: extra-data size
-    for (int byte : {12, 20, 24, 40, 44, 48, 64, 76, 84})
-        EXPECT_TRUE(InImage(field[byte / 4])) << "byte " << byte << " points outside the module";
-    for (int i = 0; i < 35; ++i) {
-        const int byte = 4 * i;
-        const bool set = byte == 0 || byte == 12 || byte == 16 || byte == 20 || byte == 24 || byte == 36 ||
-                         byte == 40 || byte == 44 || byte == 48 || byte == 64 || byte == 76 || byte == 80 ||
-                         byte == 84;
-        if (!set) EXPECT_EQ(field[i], 0u) << "byte " << byte;
-    }
+    // Field by field, by name: the 32-bit test checks the same at its bytes.
+    EXPECT_EQ(table->flags, 0x00040C00u);
+    EXPECT_EQ(table->track_count, 1);
+    EXPECT_EQ(table->check_count, 1);
+    EXPECT_EQ(table->extra_data_size, 8192);
+    for (const void* p : {static_cast<const void*>(table->name), static_cast<const void*>(table->track_titles),
+                          static_cast<const void*>(table->track_defaults), static_cast<const void*>(table->check_titles),
+                          static_cast<const void*>(table->check_defaults), reinterpret_cast<const void*>(table->process_frame),
+                          reinterpret_cast<const void*>(table->window_proc), static_cast<const void*>(table->extra_data),
+                          static_cast<const void*>(table->information)})
+        EXPECT_TRUE(InImage(p)) << p << " points outside the module";
+    EXPECT_EQ(table->track_values, nullptr);
+    EXPECT_EQ(table->services, nullptr);
+    EXPECT_EQ(table->instance, nullptr);
 
     // "ゼフォ(縦線)除去", "強さ", "ゼフォの検索" in Shift-JIS; one element per array.
     EXPECT_EQ(Bytes(table->name), "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e");
@@ -140,20 +115,18 @@ TEST_F(PluginTest, ProcessFrameThroughTheTableMatchesTheReference) {
     for (int i = 0; i < kWidth; ++i) multipliers[3 * i] = gains[i], multipliers[3 * i + 1] = multipliers[3 * i + 2] = 16384;
     const BlendWeights w = WeightsForStrength(200);
 
-    for (std::int32_t offset : {0, 4, 8, 12}) {
-        std::vector<std::int16_t> frame(3 * kPitch * kHeight + 3);
-        for (std::size_t j = 0; j < frame.size(); ++j) frame[j] = std::int16_t(j * 2654435761u >> 7);
-        std::vector<std::int16_t> expected = frame;
-        for (int y = 0; y < kHeight; ++y) BlendLine_c(&expected[3 * kPitch * y], multipliers.data(), 3 * kWidth, w.k1, w.k2);
+    std::vector<std::int16_t> frame(3 * kPitch * kHeight + 3);
+    for (std::size_t j = 0; j < frame.size(); ++j) frame[j] = std::int16_t(j * 2654435761u >> 7);
+    std::vector<std::int16_t> expected = frame;
+    for (int y = 0; y < kHeight; ++y) BlendLine_c(&expected[3 * kPitch * y], multipliers.data(), 3 * kWidth, w.k1, w.k2);
 
-        ProcessingRecord record{};
-        record.frame = reinterpret_cast<YcPixel*>(frame.data());
-        record.width = kWidth;
-        record.height = kHeight;
-        record.pitch = kPitch;
-        EXPECT_EQ(CallWithStackOffset(table->process_frame, table, &record, offset), 1);
-        EXPECT_TRUE(frame == expected) << "stack offset " << offset;
-    }
+    ProcessingRecord record{};
+    record.frame = reinterpret_cast<YcPixel*>(frame.data());
+    record.width = kWidth;
+    record.height = kHeight;
+    record.pitch = kPitch;
+    EXPECT_EQ(table->process_frame(table, &record), 1);
+    EXPECT_TRUE(frame == expected);
     table->track_values = nullptr;
 }
 }  // namespace

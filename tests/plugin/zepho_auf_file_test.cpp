@@ -1,0 +1,133 @@
+// The product, the 32-bit zepho.auf, read as a file on any machine: what a
+// host's loader and the host itself find in it, without running it. The
+// path comes from ZEPHO_AUF (the win32 build's bin/zepho.auf).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/resources/search_dialog_template.h"
+#include "tests/support/pe_file.h"
+
+namespace {
+constexpr std::uint32_t kExecute = 0x20000000, kWrite = 0x80000000;  // section characteristics
+
+std::string ToUpper(std::string s) {
+    for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return s;
+}
+
+class ZephoAufFile : public ::testing::Test {
+protected:
+    PeFile pe;
+    void SetUp() override {
+        const char* path = std::getenv("ZEPHO_AUF");
+        ASSERT_NE(path, nullptr) << "ZEPHO_AUF names no file";
+        const std::string error = pe.Load(path);
+        ASSERT_EQ(error, "") << path << " (build the win32 build first)";
+    }
+    bool InSection(std::uint32_t rva, std::uint32_t flags) const {
+        const PeSection* s = pe.SectionAt(rva);
+        return s && (s->characteristics & flags) == flags;
+    }
+    std::uint32_t GetFilterTableRva() const {
+        const std::vector<PeExport> exports = pe.Exports();
+        return exports.size() == 1 ? exports[0].rva : 0;
+    }
+};
+
+TEST_F(ZephoAufFile, IsA32BitDllForI386) {
+    EXPECT_EQ(pe.machine, 0x014C);                 // IMAGE_FILE_MACHINE_I386
+    EXPECT_EQ(pe.magic, 0x010B);                   // PE32, not PE32+
+    EXPECT_TRUE(pe.characteristics & 0x2000);      // IMAGE_FILE_DLL
+    EXPECT_TRUE(pe.characteristics & 0x0100);      // IMAGE_FILE_32BIT_MACHINE
+    EXPECT_NE(pe.DirectoryRva(5), 0u) << "no base relocations: the DLL could load only at its preferred base";
+}
+
+TEST_F(ZephoAufFile, ExportsOnlyGetFilterTableAtOrdinalOne) {
+    EXPECT_EQ(pe.ExportedModuleName(), "zepho.auf");
+    const std::vector<PeExport> exports = pe.Exports();
+    ASSERT_EQ(exports.size(), 1u);
+    EXPECT_EQ(exports[0].name, "GetFilterTable");
+    EXPECT_EQ(exports[0].ordinal, 1u);
+    EXPECT_TRUE(InSection(exports[0].rva, kExecute));
+}
+
+TEST_F(ZephoAufFile, ImportsOnlyKernelUserAndTheCRuntime) {
+    const std::vector<std::string> modules = pe.ImportedModules();
+    EXPECT_FALSE(modules.empty());
+    for (const std::string& name : modules) {
+        const std::string upper = ToUpper(name);
+        EXPECT_TRUE(upper == "KERNEL32.DLL" || upper == "USER32.DLL" || upper == "MSVCRT.DLL") << name;
+    }
+}
+
+TEST_F(ZephoAufFile, TheDialogZephoInJapaneseIsTheOnlyResource) {
+    const std::vector<PeResource> resources = pe.Resources();
+    ASSERT_EQ(resources.size(), 1u);
+    EXPECT_TRUE(resources[0].type == u"#5");  // RT_DIALOG
+    EXPECT_TRUE(resources[0].name == u"ZEPHO");
+    EXPECT_EQ(resources[0].language, 0x0411u);
+    const auto bytes = pe.Bytes(resources[0].rva, resources[0].size);
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(SearchDialogTemplateDifferences(bytes), std::vector<std::string>{});
+}
+
+// The filter table as the file holds it: found through GetFilterTable's own
+// code, which returns its address (mov eax, imm32; ret), then read field by
+// field, following each pointer into the file.
+TEST_F(ZephoAufFile, FilterTableImageAndTheTextsItPointsTo) {
+    const auto code = pe.Bytes(GetFilterTableRva(), 6);
+    ASSERT_EQ(code.size(), 6u);
+    ASSERT_TRUE(code[0] == 0xB8 && code[5] == 0xC3) << "GetFilterTable is not 'mov eax, imm32; ret'";
+    const std::uint32_t table = pe.RvaOf(pe.U32(GetFilterTableRva() + 1));
+    ASSERT_TRUE(InSection(table, kWrite)) << "the host writes into the table: it must lie in writable data";
+    ASSERT_EQ(pe.Bytes(table, 140).size(), 140u);
+
+    std::uint32_t field[35];
+    for (int i = 0; i < 35; ++i) field[i] = pe.U32(table + 4 * i);
+    auto target = [&](int byte) { return pe.RvaOf(field[byte / 4]); };
+
+    struct Expected {
+        int byte;
+        std::uint32_t value;
+    };
+    const Expected values[] = {{0, 0x00040C00}, {16, 1}, {36, 1}, {80, 8192}};
+    for (const Expected& e : values) EXPECT_EQ(field[e.byte / 4], e.value) << "byte " << e.byte;
+    const int pointers[] = {12, 20, 24, 40, 44, 48, 64, 76, 84};
+    const std::set<std::uint32_t> relocated = pe.RelocatedAddresses();
+    for (int byte : pointers) {
+        EXPECT_NE(target(byte), 0u) << "byte " << byte << " points outside the module";
+        EXPECT_TRUE(relocated.count(table + byte)) << "byte " << byte << " is not relocated with the module";
+    }
+    for (int i = 0; i < 35; ++i) {
+        const int byte = 4 * i;
+        bool set = false;
+        for (const Expected& e : values) set |= e.byte == byte;
+        for (int p : pointers) set |= p == byte;
+        if (!set) EXPECT_EQ(field[i], 0u) << "byte " << byte;
+    }
+
+    // The texts, Shift-JIS: "ゼフォ(縦線)除去", "強さ", "ゼフォの検索".
+    const std::string name = pe.Text(target(12));
+    EXPECT_EQ(name, "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e");
+    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(20)))), "\x8b\xad\x82\xb3");
+    EXPECT_EQ(std::int32_t(pe.U32(target(24))), 256);
+    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(40)))), "\x83\x5b\x83\x74\x83\x48\x82\xcc\x8c\x9f\x8d\xf5");
+    EXPECT_EQ(std::int32_t(pe.U32(target(44))), -1);
+    const std::string information = pe.Text(target(84));
+    EXPECT_EQ(information.rfind(name, 0), 0u) << information;
+    EXPECT_NE(information.find("version 1."), std::string::npos) << information;
+
+    // The entries are code; the extra-data block is the writable gain table,
+    // neutral (16384 in every column) as the file holds it.
+    EXPECT_TRUE(InSection(target(48), kExecute));
+    EXPECT_TRUE(InSection(target(64), kExecute));
+    const std::uint32_t gains = target(76);
+    ASSERT_TRUE(InSection(gains, kWrite));
+    ASSERT_EQ(pe.Bytes(gains, 8192).size(), 8192u);
+    for (int column = 0; column < 4096; ++column) ASSERT_EQ(pe.U16(gains + 2 * column), 16384) << "column " << column;
+}
+}  // namespace
