@@ -4,9 +4,13 @@
 #   tools/setup.sh          build and test tools
 #   tools/setup.sh demo     the same, plus FFmpeg and gnuplot for the demo
 #   tools/setup.sh picture  the same, plus Xvfb, ImageMagick and a Japanese font
+# Both Wines are installed: 32-bit Wine runs the product's own build where
+# the machine runs 32-bit programs, 64-bit Wine its twin everywhere.
 set -eu
+cd "$(dirname "$0")/.."
+. tools/steps.sh
 
-packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 wine wine32:i386 locales"
+packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
 case "${1:-}" in
 demo) packages="$packages ffmpeg gnuplot-nox" ;;
 picture) packages="$packages xvfb imagemagick fonts-ipafont-gothic" ;;
@@ -19,16 +23,20 @@ for p in $packages; do
 done
 if [ -n "$missing" ]; then
     echo "setup: installing$missing" >&2
-    dpkg --print-foreign-architectures | grep -qx i386 || dpkg --add-architecture i386
-    apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
+    dpkg --print-foreign-architectures | grep -qx i386 || step "setup-i386-architecture" dpkg --add-architecture i386
+    step "setup-apt-update" apt-get update
+    step "setup-apt-install" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $missing
 fi
 
-# Wine runs the win32 programs with LC_ALL=ja_JP.UTF-8, so that their ANSI
+# Wine runs the Windows programs with LC_ALL=ja_JP.UTF-8, so that their ANSI
 # code page is 932 as on the host's Japanese systems: the locale must exist.
 if ! locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8'; then
     echo "setup: generating the ja_JP.UTF-8 locale" >&2
     sed -i 's/^# *\(ja_JP.UTF-8 UTF-8\)/\1/' /etc/locale.gen
     grep -q '^ja_JP.UTF-8 UTF-8' /etc/locale.gen || echo 'ja_JP.UTF-8 UTF-8' >>/etc/locale.gen
-    locale-gen >/dev/null
+    step "setup-locale-gen" locale-gen
+    locale -a 2>/dev/null | grep -qix 'ja_JP.utf-\?8' || {
+        echo "setup: the ja_JP.UTF-8 locale is still missing after locale-gen" >&2
+        exit 1
+    }
 fi

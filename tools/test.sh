@@ -1,26 +1,41 @@
 #!/bin/sh
 # Sets up what is missing, then builds and runs every test: the native core
-# plain and under AddressSanitizer + UBSan, and the 32-bit Windows build
-# (zepho.auf and its tests) under Wine.
+# plain and under AddressSanitizer + UBSan (with the native check of the
+# built zepho.auf as a file), the 32-bit Windows build (zepho.auf and its
+# tests) under 32-bit Wine, and its 64-bit twin under 64-bit Wine. Where the
+# machine runs no 32-bit programs, the 32-bit build's Wine tests are
+# reported as skipped, with one line saying why.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/setup.sh
+. tools/steps.sh
 jobs=$(nproc)
 
 build() {  # build DIR [cmake options...]
     dir=$1
     shift
-    cmake -S . -B "$dir" "$@" >/dev/null
-    cmake --build "$dir" -j "$jobs" >/dev/null
+    step "configure-${dir#build/}" cmake -S . -B "$dir" "$@"
+    step "build-${dir#build/}" cmake --build "$dir" -j "$jobs"
 }
 
+# The win32 build first: the native tests read its zepho.auf.
+build build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.toolchain.cmake
+build build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.toolchain.cmake
 build build/native
 build build/native-asan -DZEPHO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-build build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.toolchain.cmake
 
-status=0
-for dir in build/native build/native-asan build/win32; do
+if answer=$(sh cmake/runs-32bit.sh); then
+    echo "test.sh: this machine runs 32-bit programs: the win32 build's tests run under 32-bit Wine"
+else
+    echo "test.sh: ${answer#no: }: the win32 build's Wine tests are reported as skipped"
+fi
+
+failed=""
+for dir in build/native build/native-asan build/win32 build/win64; do
     echo "== $dir"
-    ctest --test-dir "$dir" -j "$jobs" --output-on-failure || status=1
+    ctest --test-dir "$dir" -j "$jobs" --output-on-failure || failed="$failed $dir"
 done
-exit $status
+if [ -n "$failed" ]; then
+    echo "test.sh: tests failed in$failed (output above; each build's full log is in <build>/Testing/Temporary/LastTest.log)" >&2
+    exit 1
+fi
