@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dialog/bound_dialog.h"
-#include "tests/support/dialog_autopilot.h"
+#include "tools/dialog_autopilot/dialog_autopilot.h"
 
 struct DialogRun {
     std::int32_t result;

@@ -12,7 +12,7 @@
 #include "correction/column_gain_table.h"
 #include "search/estimate_column_gains.h"
 #include "tests/plugin/loaded_plugin.h"
-#include "tests/support/dialog_autopilot.h"
+#include "tools/dialog_autopilot/dialog_autopilot.h"
 #include "tests/support/fake_host.h"
 
 namespace {

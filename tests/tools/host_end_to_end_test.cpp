@@ -6,55 +6,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/tools/host_runner.h"
+
 namespace {
-struct HostRun {
-    DWORD exit_code = ~0u;
-    std::string err;  // what the host printed on stderr
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-void WriteFile(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Runs zepho-host.exe `args`, standard input from `stdin_path` and output
-// to `stdout_path` when given.
-HostRun RunHost(const std::string& args, const std::string& stdin_path = "", const std::string& stdout_path = "") {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    auto open = [&](const std::string& path, bool write) {
-        return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
-                           write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
-    };
-    HANDLE err = open("host_e2e.err", true);
-    HANDLE in = stdin_path.empty() ? open("NUL", false) : open(stdin_path, false);
-    HANDLE out = stdout_path.empty() ? open("NUL", true) : open(stdout_path, true);
-    STARTUPINFOA startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in, startup.hStdOutput = out, startup.hStdError = err;
-    PROCESS_INFORMATION process{};
-    std::string command = "zepho-host.exe " + args;
-    HostRun run;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &run.exit_code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-    }
-    CloseHandle(err), CloseHandle(in), CloseHandle(out);
-    run.err = ReadFile("host_e2e.err");
-    return run;
-}
-
 constexpr int kWidth = 40, kHeight = 24, kFrames = 3;
 
 // Column x of every line carries luminance 100 * pattern(x): a flat picture

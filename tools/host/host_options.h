@@ -1,23 +1,24 @@
-// The command line of zepho-host.exe, and how it ends on a problem.
+// The command line of zepho-host.exe. Parsing is a pure function of the
+// arguments, so that it can be tested and fuzzed natively.
 #pragma once
 
+#include <span>
 #include <string>
 
-// Exit codes, one per kind of problem.
-inline constexpr int kExitUsage = 2, kExitPlugin = 3, kExitInput = 4, kExitOutput = 5, kExitSearch = 6;
-
 struct Options {
+    bool help = false;
     bool info = false;
     int strength = -1;  // -1: the track's default
     bool search = false;
     bool typed = false;  // false: keep the dialog's own values
     int first = 0, last = 0, frames = 0, start = 0;
-    std::string gains, plugin, input, output;
+    int search_timeout = 600;  // seconds the search command may take
+    int read_ahead_mib = 512;  // memory for frames read ahead from a pipe
+    std::string gains, gains_csv, plugin, input, output;
 };
 
+extern const char* const kUsage;
 
-// Prints "zepho-host: message" on stderr and exits with `code`.
-[[noreturn]] void Fail(int code, const std::string& message);
-
-// Exits through Fail on a bad command line, or after --help.
-Options ParseOptions(int argc, char** argv);
+// Reads the arguments after the program's name into `options`. "" on
+// success, else what is wrong (with the usage where it helps).
+std::string ParseCommandLine(std::span<const std::string> args, Options& options);

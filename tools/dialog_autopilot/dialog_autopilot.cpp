@@ -1,4 +1,4 @@
-#include "tests/support/dialog_autopilot.h"
+#include "tools/dialog_autopilot/dialog_autopilot.h"
 
 namespace {
 

@@ -1,0 +1,21 @@
+// Runs zepho-host.exe as a separate process, as a user or a script would,
+// for the tests of the reference host under Wine.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+struct HostRun {
+    DWORD exit_code = ~0u;  // ~0u: it did not end within the time limit (and was killed)
+    std::string err;        // what the host printed on stderr
+};
+
+// Runs "zepho-host.exe `args`" in the current folder, standard input from
+// `stdin_path` and standard output to `stdout_path` when given (else NUL).
+HostRun RunHost(const std::string& args, const std::string& stdin_path = "", const std::string& stdout_path = "",
+                DWORD time_limit_ms = 60000);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+bool Exists(const std::string& path);

@@ -1,0 +1,17 @@
+// How zepho-host ends on a problem: one line on stderr naming it, an exit
+// code for its kind, and no partial output left behind (the outputs remove
+// their temporary files on every exit that did not commit them).
+#pragma once
+
+#include <string>
+
+inline constexpr int kExitUsage = 2;          // a bad command line
+inline constexpr int kExitPlugin = 3;         // a plug-in that cannot be loaded, is no filter, or crashed
+inline constexpr int kExitInput = 4;          // a bad or unreadable clip or gain block
+inline constexpr int kExitOutput = 5;         // an output that cannot be written
+inline constexpr int kExitSearch = 6;         // a search that did not run or replaced nothing
+inline constexpr int kExitSearchTimeout = 7;  // a search that did not end within its time limit
+inline constexpr int kExitMemory = 8;         // not enough memory for the clip's frames
+
+// Prints "zepho-host: message" on stderr and exits with `code`.
+[[noreturn]] void Fail(int code, const std::string& message);

@@ -1,0 +1,86 @@
+#include "tools/host/outputs.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "tools/host/host_failure.h"
+#include "tools/host/plugin_module.h"
+
+namespace {
+struct PendingFile {
+    std::string path, temp;
+};
+
+// The files to rename when the run is complete: the clip first (unless it
+// goes to standard output), then the staged ones.
+PendingFile pending[4];
+int pending_count = 0;
+std::FILE* clip = nullptr;
+bool clip_is_stdout = false;
+volatile LONG committing = 0;  // set once renaming starts: nothing is discarded after
+
+PendingFile& AddPending(const std::string& path) {
+    if (pending_count == int(std::size(pending))) Fail(kExitOutput, "too many outputs");
+    pending[pending_count] = {path, path + ".part"};
+    return pending[pending_count++];
+}
+}  // namespace
+
+void OpenClipOutput(const std::string& path) {
+    std::atexit(DiscardOutputs);  // every failure exits through here
+    if (path == "-") {
+        _setmode(_fileno(stdout), _O_BINARY);
+        clip = stdout;
+        clip_is_stdout = true;
+        return;
+    }
+    const PendingFile& f = AddPending(path);
+    clip = std::fopen(f.temp.c_str(), "wb");
+    if (!clip) Fail(kExitOutput, "cannot write " + f.temp + ": " + std::strerror(errno));
+}
+
+std::FILE* ClipOutput() { return clip; }
+
+void StageOutput(const std::string& path, const std::string& bytes) {
+    const PendingFile& f = AddPending(path);
+    std::FILE* out = std::fopen(f.temp.c_str(), "wb");
+    if (!out) Fail(kExitOutput, "cannot write " + f.temp + ": " + std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) Fail(kExitOutput, "cannot write " + f.temp + ": " + std::strerror(errno));
+}
+
+void CommitOutputs() {
+    const bool flushed = std::fflush(clip) == 0;
+    if (clip_is_stdout) {
+        if (!flushed) Fail(kExitOutput, "cannot write to standard output");
+    } else {
+        const bool closed = std::fclose(clip) == 0;
+        clip = nullptr;
+        if (!flushed || !closed) Fail(kExitOutput, "cannot write " + pending[0].temp + ": " + std::strerror(errno));
+    }
+    InterlockedExchange(&committing, 1);
+    for (int i = 0; i < pending_count; ++i) {
+        if (MoveFileExA(pending[i].temp.c_str(), pending[i].path.c_str(), MOVEFILE_REPLACE_EXISTING)) continue;
+        const DWORD error = GetLastError();
+        for (int j = i; j < pending_count; ++j) DeleteFileA(pending[j].temp.c_str());
+        std::string written;
+        for (int j = 0; j < i; ++j) written += (j ? ", " : " (") + pending[j].path + (j + 1 == i ? " written)" : "");
+        Fail(kExitOutput, "cannot rename " + pending[i].temp + " to " + pending[i].path + ": " + SystemMessage(error) + written);
+    }
+    pending_count = 0;
+}
+
+void DiscardOutputs() {
+    if (InterlockedCompareExchange(&committing, 1, 0) != 0) return;
+    // A file that is still open cannot be deleted on Windows.
+    if (clip && !clip_is_stdout) {
+        std::fclose(clip);
+        clip = nullptr;
+    }
+    for (int i = 0; i < pending_count; ++i) DeleteFileA(pending[i].temp.c_str());
+}

@@ -1,0 +1,26 @@
+// The run's outputs: the clip (a file, or standard output) and what goes
+// with it (the gain block after a search, its table of gains). Each file is
+// written under a temporary name, NAME.part, and all are renamed together
+// once the clip is complete, the clip first: a run that fails leaves every
+// earlier file as it was and no partial output. On standard output the clip
+// is flushed instead; what a failed run wrote there cannot be taken back,
+// so the exit code tells.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+// Opens the clip output, or ends through Fail (exit code 5).
+void OpenClipOutput(const std::string& path);
+std::FILE* ClipOutput();
+
+// Writes `bytes` to PATH.part now, to become PATH when the outputs are
+// committed; ends through Fail when it cannot.
+void StageOutput(const std::string& path, const std::string& bytes);
+
+// Completes the clip and renames every output into place.
+void CommitOutputs();
+
+// Removes every temporary file not yet committed. Safe at exit, from the
+// crash guard and from the search's watchdog thread.
+void DiscardOutputs();

@@ -1,0 +1,81 @@
+#include "tools/host/search_button.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "tools/dialog_autopilot/dialog_autopilot.h"
+#include "tools/host/clip_server.h"
+#include "tools/host/host_failure.h"
+#include "tools/host/outputs.h"
+#include "tools/host/plugin_module.h"
+
+namespace {
+constexpr int kSearchCommand = 12004;
+constexpr int kFirstLineField = 32000;  // then last line, then frames
+
+int typed[3];  // the values the autopilot types
+
+void TypeRequestedValues(HWND dialog) {
+    for (int i = 0; i < 3; ++i) SetDlgItemInt(dialog, kFirstLineField + i, UINT(typed[i]), TRUE);
+}
+
+struct Watchdog {
+    HANDLE done = nullptr;
+    DWORD limit_ms = 0;
+    int limit_s = 0;
+};
+Watchdog watchdog;
+
+// Runs beside the search: when the command has not returned in time, the
+// plug-in is stuck (or waits for a dialog nobody can answer); nothing on
+// the main thread can end that, so this thread ends the run.
+DWORD WINAPI WatchSearch(void*) {
+    if (WaitForSingleObject(watchdog.done, watchdog.limit_ms) != WAIT_TIMEOUT) return 0;
+    std::fprintf(stderr, "zepho-host: the search did not end within %d s (--search-timeout); the run is stopped\n",
+                 watchdog.limit_s);
+    std::fflush(stderr);
+    DiscardOutputs();
+    TerminateProcess(GetCurrentProcess(), kExitSearchTimeout);
+    return 0;
+}
+}  // namespace
+
+SearchOutcome PressSearchButton(FilterTable* table, const Options& o) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "ZephoHostFilterWindow";
+    RegisterClassA(&wc);
+    // The filter window: hidden, as on a host whose filter window is closed.
+    HWND owner = CreateWindowExA(0, wc.lpszClassName, "zepho-host", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
+                                 nullptr, wc.hInstance, nullptr);
+    if (!owner) Fail(kExitSearch, "cannot create the filter window: " + SystemMessage(GetLastError()));
+
+    typed[0] = o.first, typed[1] = o.last, typed[2] = o.frames;
+    std::vector<AutopilotStep> script = {Read(kFirstLineField), Read(kFirstLineField + 1), Read(kFirstLineField + 2)};
+    if (o.typed) script.push_back(Call(TypeRequestedValues));
+    script.push_back(Click(IDOK));
+    StartAutopilot(script);
+
+    watchdog.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    watchdog.limit_s = o.search_timeout;
+    watchdog.limit_ms = DWORD(o.search_timeout) * 1000;
+    HANDLE thread = watchdog.done ? CreateThread(nullptr, 0, WatchSearch, nullptr, 0, nullptr) : nullptr;
+    if (!thread) Fail(kExitSearch, "cannot start the search's watchdog: " + SystemMessage(GetLastError()));
+
+    SearchOutcome outcome;
+    outcome.result = table->window_proc(owner, WM_COMMAND, kSearchCommand, 0, ClipEdit(), table);
+
+    SetEvent(watchdog.done);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    CloseHandle(watchdog.done);
+    const AutopilotReport report = StopAutopilot();
+    DestroyWindow(owner);
+    outcome.dialog_found = report.found;
+    for (std::size_t i = 0; i < 3 && i < report.readings.size(); ++i)
+        outcome.offered[i] = std::atoi(report.readings[i].text.c_str());
+    return outcome;
+}

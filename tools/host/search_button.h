@@ -1,0 +1,18 @@
+// The filter's search button pressed as a host presses it: WM_COMMAND with
+// the button's identifier through the filter's window entry. The dialog the
+// filter opens is confirmed by the dialog autopilot, which reads the three
+// values it offers, types the requested ones (or keeps the offered ones)
+// and clicks OK. A watchdog ends the run, with its own exit code and one
+// line, when the command does not return within the time limit.
+#pragma once
+
+#include "host/host_records.h"
+#include "tools/host/host_options.h"
+
+struct SearchOutcome {
+    int result = 0;             // the window entry's result: 1 when the gains were replaced
+    bool dialog_found = false;  // a dialog opened
+    int offered[3] = {};        // first line, last line, frames as the dialog offered them
+};
+
+SearchOutcome PressSearchButton(FilterTable* table, const Options& options);
