@@ -16,6 +16,13 @@ struct HostRun {
 HostRun RunHost(const std::string& args, const std::string& stdin_path = "", const std::string& stdout_path = "",
                 DWORD time_limit_ms = 60000);
 
+// Runs "zepho-host.exe `args`" with its standard input and output on pipes:
+// `input` is written into the first (then it is closed); of the second,
+// at most `keep` bytes are read into `*out`, and then its read end is
+// closed, as when the program that reads the output goes away.
+HostRun RunHostPiped(const std::string& args, const std::string& input, std::string* out,
+                     std::size_t keep = std::string::npos, DWORD time_limit_ms = 60000);
+
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 bool Exists(const std::string& path);

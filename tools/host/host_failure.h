@@ -15,3 +15,7 @@ inline constexpr int kExitMemory = 8;         // not enough memory for the clip'
 
 // Prints "zepho-host: message" on stderr and exits with `code`.
 [[noreturn]] void Fail(int code, const std::string& message);
+
+// Whether a progress line ("\rframe N ...") stands unfinished on stderr, so
+// that a failure starts a line of its own.
+void SetProgressLineOpen(bool open);

@@ -24,6 +24,17 @@ std::FILE* clip = nullptr;
 bool clip_is_stdout = false;
 volatile LONG committing = 0;  // set once renaming starts: nothing is discarded after
 
+// Why writing `path` failed: msvcrt under Wine may report a full disk as
+// EINVAL, so the free space of the file's folder is asked as well.
+std::string WriteError(const std::string& path, int error) {
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    ULARGE_INTEGER free{};
+    if (GetDiskFreeSpaceExA(folder.c_str(), &free, nullptr, nullptr) && free.QuadPart < (1u << 20))
+        return "the disk is full";
+    return std::strerror(error);
+}
+
 PendingFile& AddPending(const std::string& path) {
     if (pending_count == int(std::size(pending))) Fail(kExitOutput, "too many outputs");
     pending[pending_count] = {path, path + ".part"};
@@ -46,22 +57,25 @@ void OpenClipOutput(const std::string& path) {
 
 std::FILE* ClipOutput() { return clip; }
 
+[[noreturn]] void FailClipWrite(int error) {
+    if (clip_is_stdout) Fail(kExitOutput, "cannot write to standard output: " + std::string(std::strerror(error)));
+    Fail(kExitOutput, "cannot write " + pending[0].temp + ": " + WriteError(pending[0].temp, error));
+}
+
 void StageOutput(const std::string& path, const std::string& bytes) {
     const PendingFile& f = AddPending(path);
     std::FILE* out = std::fopen(f.temp.c_str(), "wb");
     if (!out) Fail(kExitOutput, "cannot write " + f.temp + ": " + std::strerror(errno));
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) Fail(kExitOutput, "cannot write " + f.temp + ": " + std::strerror(errno));
+    if (std::fclose(out) != 0 || !written) Fail(kExitOutput, "cannot write " + f.temp + ": " + WriteError(f.temp, errno));
 }
 
 void CommitOutputs() {
-    const bool flushed = std::fflush(clip) == 0;
-    if (clip_is_stdout) {
-        if (!flushed) Fail(kExitOutput, "cannot write to standard output");
-    } else {
+    if (std::fflush(clip) != 0) FailClipWrite(errno);
+    if (!clip_is_stdout) {
         const bool closed = std::fclose(clip) == 0;
         clip = nullptr;
-        if (!flushed || !closed) Fail(kExitOutput, "cannot write " + pending[0].temp + ": " + std::strerror(errno));
+        if (!closed) Fail(kExitOutput, "cannot write " + pending[0].temp + ": " + WriteError(pending[0].temp, errno));
     }
     InterlockedExchange(&committing, 1);
     for (int i = 0; i < pending_count; ++i) {

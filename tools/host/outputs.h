@@ -14,6 +14,10 @@
 void OpenClipOutput(const std::string& path);
 std::FILE* ClipOutput();
 
+// Ends the run after a failed write of the clip, with errno as the write
+// left it, saying why in words a user can act on.
+[[noreturn]] void FailClipWrite(int error);
+
 // Writes `bytes` to PATH.part now, to become PATH when the outputs are
 // committed; ends through Fail when it cannot.
 void StageOutput(const std::string& path, const std::string& bytes);

@@ -11,6 +11,7 @@
 //   outputs          the outputs, committed together when complete
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,7 +76,9 @@ int Run(const Options& o) {
     std::vector<std::uint8_t> planes;
 
     OpenClipOutput(o.output);
-    if (!WriteY4mHeader(ClipOutput(), format)) Fail(kExitOutput, "cannot write " + o.output);
+    // Progress only on a console: in a log or a pipe it would be noise.
+    const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+    if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
 
     bool searched = false;
     SearchOutcome search;
@@ -100,15 +103,17 @@ int Run(const Options& o) {
         table->process_frame(table, &record);
         filter_seconds += Seconds() - before;
         YcToPlanes(format, frame.data(), ClipPitch(), planes);
-        if (!WriteY4mFrame(ClipOutput(), format, planes)) Fail(kExitOutput, "cannot write " + o.output);
+        if (!WriteY4mFrame(ClipOutput(), format, planes)) FailClipWrite(errno);
 
         const double now = Seconds();
-        if (now - shown > 0.5) {
+        if (console && now - shown > 0.5) {
             std::fprintf(stderr, "\rzepho-host: frame %d, %.1f frames/s ", int(ClipNext()), ClipNext() / (now - started));
+            SetProgressLineOpen(true);
             shown = now;
         }
     }
     if (shown != started) std::fputc('\n', stderr);
+    SetProgressLineOpen(false);
     const std::int32_t frames = ClipNext();
     const ServiceLog& log = ClipServiceLog();
     if (o.search && !searched)
