@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -57,7 +59,7 @@ TEST_F(HostEndToEnd, SearchFlattensTheColumnsAndTheSavedBlockReproducesIt) {
     const HostRun searched = RunHost("--search defaults --gains host_gains.bin zepho.auf host_striped.y4m host_out.y4m");
     ASSERT_EQ(searched.exit_code, 0u) << searched.err;
     EXPECT_NE(searched.err.find("3 frames 40x24 4:2:0"), std::string::npos) << searched.err;
-    EXPECT_NE(searched.err.find("dialog offered 16,7,1): gain table replaced"), std::string::npos) << searched.err;
+    EXPECT_NE(searched.err.find("dialog offered 16,7,1, confirmed 16,7,1): gain table replaced"), std::string::npos) << searched.err;
     const std::string out = ReadFile("host_out.y4m");
     const std::string in = StripedClip();
     ASSERT_EQ(out.size(), in.size());
@@ -84,7 +86,7 @@ TEST_F(HostEndToEnd, SearchFlattensTheColumnsAndTheSavedBlockReproducesIt) {
 TEST_F(HostEndToEnd, TypedSearchValuesAndStartFrame) {
     const HostRun run = RunHost("--search 5,2,2@1 --strength 128 zepho.auf host_striped.y4m host_out.y4m");
     ASSERT_EQ(run.exit_code, 0u) << run.err;
-    EXPECT_NE(run.err.find("search at frame 1 (dialog offered 16,7,1): gain table replaced"), std::string::npos)
+    EXPECT_NE(run.err.find("search at frame 1 (dialog offered 16,7,1, confirmed 5,2,2): gain table replaced"), std::string::npos)
         << run.err;
     // Frame 0 passed before the search, with the neutral table: unchanged.
     const std::string out = ReadFile("host_out.y4m"), in = StripedClip();
@@ -93,6 +95,43 @@ TEST_F(HostEndToEnd, TypedSearchValuesAndStartFrame) {
     // Half strength halves the stripes: within 1 level of half the input's spread.
     const std::vector<double> before = ColumnMeans(in, 1), after = ColumnMeans(out, 1);
     for (int x = 0; x < kWidth; ++x) EXPECT_NEAR(after[x] - after[0], (before[x] - before[0]) / 2, 1.0) << x;
+}
+
+// The summary after a search tells how it went, and its figures are those
+// of the saved block: column 0 is black (an average below 16), column 1 so
+// dark that its gain would exceed the limit; both are left at 1.0. The CSV
+// lists every measured column's gain.
+TEST_F(HostEndToEnd, TheSummaryAndTheCsvTellTheSavedBlock) {
+    std::string clip = "YUV4MPEG2 W40 H24 F25:1 C420jpeg\nFRAME\n";
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) clip += char(x == 0 ? 0 : x == 1 ? 45 : Striped(x));
+    clip += std::string(kWidth * kHeight / 2, char(128));
+    WriteFile("host_dark.y4m", clip);
+    const HostRun run = RunHost("--search defaults --gains host_gains.bin --gains-csv host_gains.csv zepho.auf "
+                                "host_dark.y4m host_out.y4m");
+    ASSERT_EQ(run.exit_code, 0u) << run.err;
+    const std::string block = ReadFile("host_gains.bin");
+    ASSERT_EQ(block.size(), 8192u);
+    std::int16_t gains[4096];
+    std::memcpy(gains, block.data(), sizeof gains);
+    EXPECT_EQ(gains[0], 16384);
+    EXPECT_EQ(gains[1], 16384);
+    double smallest = 2, largest = 0, squares = 0;
+    std::string csv = "column,gain,gain/16384\n";
+    for (int x = 0; x < kWidth; ++x) {
+        const double g = gains[x] / 16384.0;
+        smallest = std::min(smallest, g), largest = std::max(largest, g), squares += (g - 1) * (g - 1);
+        char line[64];
+        std::snprintf(line, sizeof line, "%d,%d,%.6f\n", x, gains[x], g);
+        csv += line;
+    }
+    char expected[200];
+    std::snprintf(expected, sizeof expected,
+                  "40 columns measured: gains %.3f to %.3f, rms deviation from 1.0 %.2f %%; 2 left at 1.0 "
+                  "(1 with an average below 16, 1 with a quotient above 32737)",
+                  smallest, largest, 100 * std::sqrt(squares / kWidth));
+    EXPECT_NE(run.err.find(expected), std::string::npos) << run.err << "\n  wanted: " << expected;
+    EXPECT_EQ(ReadFile("host_gains.csv"), csv);
 }
 
 TEST_F(HostEndToEnd, EveryBadInputGetsItsMessageAndExitCodeAndNoOutput) {

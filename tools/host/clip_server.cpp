@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "tools/host/host_failure.h"
+#include "tools/host/search_report.h"
 
 namespace {
 constexpr int kServiceSlots = 64;
@@ -33,6 +34,7 @@ struct Clip {
     bool ended = false;
     std::vector<std::uint8_t> scratch;  // a frame read ahead from a file
     std::vector<YcPixel> fetched;       // slot 0's buffer, valid until the next call
+    ColumnMeasure* watcher = nullptr;   // also measures every frame served
     ServiceLog log;
 };
 Clip clip;
@@ -109,6 +111,7 @@ YcPixel* ZEPHO_CDECL FrameImage(EditHandle edit, std::int32_t frame, std::int32_
     if (clip.seekable) ReadAgain(number, clip.scratch);
     PlanesToYc(clip.format, clip.seekable ? clip.scratch : clip.held[std::size_t(number - clip.next)],
                clip.fetched.data(), clip.pitch);
+    if (clip.watcher) clip.watcher->Add(clip.fetched.data(), clip.pitch);
     return clip.fetched.data();
 }
 
@@ -195,6 +198,8 @@ const HostServiceTable* ClipServices() {
     serviceSlots[40] = reinterpret_cast<void*>(&SystemInfo);
     return reinterpret_cast<const HostServiceTable*>(serviceSlots);
 }
+
+void WatchServedFrames(ColumnMeasure* measure) { clip.watcher = measure; }
 
 EditHandle ClipEdit() { return &clip; }
 const ServiceLog& ClipServiceLog() { return clip.log; }

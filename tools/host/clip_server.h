@@ -33,6 +33,11 @@ std::int32_t ClipNext();
 // Whether frame ClipNext() exists; reads it ahead if needed.
 bool NextFrameExists();
 
+// Every frame served through slot 0 from now on is also added to `measure`
+// (none: nullptr).
+class ColumnMeasure;
+void WatchServedFrames(ColumnMeasure* measure);
+
 // The host's side of the filter table for this clip.
 const HostServiceTable* ClipServices();
 EditHandle ClipEdit();

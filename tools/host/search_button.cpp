@@ -15,10 +15,26 @@ namespace {
 constexpr int kSearchCommand = 12004;
 constexpr int kFirstLineField = 32000;  // then last line, then frames
 
-int typed[3];  // the values the autopilot types
+// What the autopilot's last step needs: the values to type, and where the
+// confirmed ones go.
+struct Confirmation {
+    const Options* options = nullptr;
+    SearchOutcome* outcome = nullptr;
+};
+Confirmation confirmation;
 
-void TypeRequestedValues(HWND dialog) {
-    for (int i = 0; i < 3; ++i) SetDlgItemInt(dialog, kFirstLineField + i, UINT(typed[i]), TRUE);
+// Types the requested values (unless the dialog's own are kept), reads what
+// OK will confirm, and arms the host's measure of that range.
+void ConfirmValues(HWND dialog) {
+    const Options& o = *confirmation.options;
+    SearchOutcome& outcome = *confirmation.outcome;
+    const int typed[3] = {o.first, o.last, o.frames};
+    for (int i = 0; i < 3; ++i) {
+        if (o.typed) SetDlgItemInt(dialog, kFirstLineField + i, UINT(typed[i]), TRUE);
+        outcome.confirmed[i] = int(GetDlgItemInt(dialog, kFirstLineField + i, nullptr, TRUE));
+    }
+    const Y4mFormat& format = ClipFormat();
+    outcome.measure.Arm(outcome.confirmed[0], outcome.confirmed[1], outcome.confirmed[2], format.width, format.height);
 }
 
 struct Watchdog {
@@ -53,11 +69,11 @@ SearchOutcome PressSearchButton(FilterTable* table, const Options& o) {
                                  nullptr, wc.hInstance, nullptr);
     if (!owner) Fail(kExitSearch, "cannot create the filter window: " + SystemMessage(GetLastError()));
 
-    typed[0] = o.first, typed[1] = o.last, typed[2] = o.frames;
-    std::vector<AutopilotStep> script = {Read(kFirstLineField), Read(kFirstLineField + 1), Read(kFirstLineField + 2)};
-    if (o.typed) script.push_back(Call(TypeRequestedValues));
-    script.push_back(Click(IDOK));
-    StartAutopilot(script);
+    SearchOutcome outcome;
+    confirmation = {&o, &outcome};
+    StartAutopilot({Read(kFirstLineField), Read(kFirstLineField + 1), Read(kFirstLineField + 2), Call(ConfirmValues),
+                    Click(IDOK)});
+    WatchServedFrames(&outcome.measure);
 
     watchdog.done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     watchdog.limit_s = o.search_timeout;
@@ -65,13 +81,13 @@ SearchOutcome PressSearchButton(FilterTable* table, const Options& o) {
     HANDLE thread = watchdog.done ? CreateThread(nullptr, 0, WatchSearch, nullptr, 0, nullptr) : nullptr;
     if (!thread) Fail(kExitSearch, "cannot start the search's watchdog: " + SystemMessage(GetLastError()));
 
-    SearchOutcome outcome;
     outcome.result = table->window_proc(owner, WM_COMMAND, kSearchCommand, 0, ClipEdit(), table);
 
     SetEvent(watchdog.done);
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     CloseHandle(watchdog.done);
+    WatchServedFrames(nullptr);
     const AutopilotReport report = StopAutopilot();
     DestroyWindow(owner);
     outcome.dialog_found = report.found;

@@ -27,6 +27,7 @@
 #include "tools/host/outputs.h"
 #include "tools/host/plugin_module.h"
 #include "tools/host/search_button.h"
+#include "tools/host/search_report.h"
 #include "tools/y4m/y4m.h"
 
 namespace {
@@ -41,8 +42,8 @@ double Seconds() {
     return double(now.QuadPart) / double(frequency.QuadPart);
 }
 
-std::string Offered(const SearchOutcome& s) {
-    return std::to_string(s.offered[0]) + "," + std::to_string(s.offered[1]) + "," + std::to_string(s.offered[2]);
+std::string Triple(const int (&v)[3]) {
+    return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
 }
 
 int Run(const Options& o) {
@@ -53,7 +54,8 @@ int Run(const Options& o) {
         return 0;
     }
     const bool block_ok = table->extra_data && table->extra_data_size == kGainBlockBytes;
-    if (!o.gains.empty() && !block_ok) Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block");
+    if ((!o.gains.empty() || !o.gains_csv.empty()) && !block_ok)
+        Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block");
     if (o.search && (!table->window_proc || table->check_count < 1))
         Fail(kExitPlugin, o.plugin + " has no search button to press");
 
@@ -125,10 +127,13 @@ int Run(const Options& o) {
                               std::to_string(log.held_frames_limit) + " frames of this clip are held ahead (--read-ahead " +
                               std::to_string(o.read_ahead_mib) + " MiB); read the clip from a file, or raise --read-ahead");
     if (o.search && search.result != 1)
-        Fail(kExitSearch, "the search did not replace the gain table (dialog offered " + Offered(search) + ")");
+        Fail(kExitSearch, "the search did not replace the gain table (dialog offered " + Triple(search.offered) + ")");
     if (log.bad_handle_calls) Fail(kExitPlugin, "the filter called a service with a wrong edit handle");
+    const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
     if (o.search && !o.gains.empty())
-        StageOutput(o.gains, std::string(static_cast<const char*>(table->extra_data), kGainBlockBytes));
+        StageOutput(o.gains, std::string(reinterpret_cast<const char*>(gains), kGainBlockBytes));
+    // The measured columns after a search; else the whole table as it stands.
+    if (!o.gains_csv.empty()) StageOutput(o.gains_csv, GainsCsv(gains, o.search ? search.measure.Columns() : 4096));
     CommitOutputs();
 
     std::string summary = std::to_string(frames) + " frames " + std::to_string(format.width) + "x" +
@@ -138,8 +143,9 @@ int Run(const Options& o) {
                   frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0);
     summary += timing;
     if (o.search)
-        summary += "; search at frame " + std::to_string(o.start) + " (dialog offered " + Offered(search) +
-                   "): gain table replaced";
+        summary += "; search at frame " + std::to_string(o.start) + " (dialog offered " + Triple(search.offered) +
+                   ", confirmed " + Triple(search.confirmed) + "): gain table replaced; " +
+                   Describe(Summarize(search.measure, gains));
     else
         summary += "; no search";
     for (int i = 0; i < 64; ++i)
