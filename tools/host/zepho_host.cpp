@@ -11,6 +11,8 @@
 //   outputs          the outputs, committed together when complete
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +42,14 @@ double Seconds() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
     return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+// The process's peak working set so far, in MiB.
+double PeakWorkingSetMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return double(counters.PeakWorkingSetSize) / (1 << 20);
 }
 
 std::string Triple(const int (&v)[3]) {
@@ -82,6 +92,7 @@ int Run(const Options& o) {
     const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
     if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
 
+    double first_frame_peak = 0;  // after the first frame, against the end: memory stays flat
     bool searched = false;
     SearchOutcome search;
     double filter_seconds = 0;
@@ -106,6 +117,7 @@ int Run(const Options& o) {
         filter_seconds += Seconds() - before;
         YcToPlanes(format, frame.data(), ClipPitch(), planes);
         if (!WriteY4mFrame(ClipOutput(), format, planes)) FailClipWrite(errno);
+        if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
 
         const double now = Seconds();
         if (console && now - shown > 0.5) {
@@ -138,9 +150,12 @@ int Run(const Options& o) {
 
     std::string summary = std::to_string(frames) + " frames " + std::to_string(format.width) + "x" +
                           std::to_string(format.height) + " " + format.ChromaName();
-    char timing[96];
-    std::snprintf(timing, sizeof(timing), ", %.3f ms per frame in the filter, %.3f ms overall",
-                  frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0);
+    char timing[160];
+    std::snprintf(timing, sizeof(timing),
+                  ", %.3f ms per frame in the filter, %.3f ms overall, peak working set %.1f MiB after the first frame "
+                  "and %.1f MiB at the end",
+                  frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0,
+                  first_frame_peak, PeakWorkingSetMiB());
     summary += timing;
     if (o.search)
         summary += "; search at frame " + std::to_string(o.start) + " (dialog offered " + Triple(search.offered) +

@@ -1,0 +1,47 @@
+#!/bin/sh
+# A long clip through zepho-host, outside the test command (several minutes):
+#   sh tools/soak.sh [FRAMES]     (default 3000 frames of 1920x1080 4:2:0)
+# 1. FFmpeg's testsrc2 piped into the host, a search of 30 frames at frame 0
+#    included, the output piped out to md5sum;
+# 2. the same clip from a file to a file.
+# Prints both runs' summaries (with the peak working set after the first
+# frame and at the end: memory must stay flat) and fails unless both
+# outputs are identical. Uses the 32-bit build where the machine runs it,
+# else its 64-bit twin; the clip file needs FRAMES x 3.1 MB of disk.
+set -eu
+cd "$(dirname "$0")/.."
+frames=${1:-3000}
+sh tools/setup.sh demo
+. tools/steps.sh
+windows_build
+step "configure-${build#build/}" cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=$toolchain
+step "build-${build#build/}" cmake --build $build -j "$(nproc)" --target zepho zepho-host
+step "wine-prefix-${build#build/}" sh $build/wine-prefix.sh setup
+work=$PWD/build/soak
+mkdir -p "$work"
+trap 'rm -f "$work/clip.y4m" "$work/out.y4m"' EXIT
+
+source_clip() {
+    ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe -
+}
+host() { (cd $build/bin && ../wine-run.sh zepho-host.exe --search 16,1063,30@0 zepho.auf "$@"); }
+
+echo "soak ($build_label): $frames frames of 1920x1080 4:2:0"
+start=$(date +%s)
+piped=$( { source_clip | host - - 2>"$work/piped.err" | md5sum | cut -d' ' -f1; } )
+grep -q 'gain table replaced' "$work/piped.err" || {
+    echo "soak: the piped run failed; its messages are in $work/piped.err" >&2
+    exit 1
+}
+echo "through pipes ($(($(date +%s) - start)) s): $(tail -n 1 "$work/piped.err")"
+
+step soak-clip-file sh -c "$(command -v ffmpeg) -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v $frames -pix_fmt yuv420p -f yuv4mpegpipe '$work/clip.y4m'"
+start=$(date +%s)
+step soak-file-run host "$work/clip.y4m" "$work/out.y4m"
+echo "file to file ($(($(date +%s) - start)) s): $(tail -n 1 "$logs/soak-file-run.log")"
+filed=$(md5sum "$work/out.y4m" | cut -d' ' -f1)
+if [ "$piped" != "$filed" ]; then
+    echo "soak: the piped output ($piped) differs from the file output ($filed)" >&2
+    exit 1
+fi
+echo "soak: both outputs identical (md5 $filed)"
