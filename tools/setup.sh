@@ -1,16 +1,18 @@
 #!/bin/sh
 # Installs what the builds, the tests and the demo need on a Debian machine,
 # as root; does nothing when everything is there already.
-#   tools/setup.sh          build and test tools
+#   tools/setup.sh          build and test tools (clang and libFuzzer for the fuzz targets)
 #   tools/setup.sh demo     the same, plus FFmpeg and gnuplot for the demo
 #   tools/setup.sh picture  the same, plus Xvfb, ImageMagick and a Japanese font
+#   tools/setup.sh fuzz     the same, plus clang and libFuzzer
 # Both Wines are installed: 32-bit Wine runs the product's own build where
 # the machine runs 32-bit programs, 64-bit Wine its twin everywhere.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/steps.sh
 
-packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
+packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales
+          clang libfuzzer-14-dev libclang-rt-14-dev"
 case "${1:-}" in
 demo) packages="$packages ffmpeg gnuplot-nox" ;;
 picture) packages="$packages xvfb imagemagick fonts-ipafont-gothic" ;;

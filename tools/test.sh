@@ -1,7 +1,8 @@
 #!/bin/sh
 # Sets up what is missing, then builds and runs every test: the native core
 # plain and under AddressSanitizer + UBSan (with the native check of the
-# built zepho.auf as a file), the 32-bit Windows build (zepho.auf and its
+# built zepho.auf as a file), the fuzz targets for a few seconds each under
+# libFuzzer, the 32-bit Windows build (zepho.auf and its
 # tests) under 32-bit Wine, and its 64-bit twin under 64-bit Wine. Where the
 # machine runs no 32-bit programs, the 32-bit build's Wine tests are
 # reported as skipped, with one line saying why.
@@ -23,6 +24,10 @@ build build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.toolchain.cmake
 build build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.toolchain.cmake
 build build/native
 build build/native-asan -DZEPHO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The fuzz targets, each run for a few seconds from its seeds.
+step configure-fuzz env CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZEPHO_FUZZ_SECONDS=10
+step build-fuzz cmake --build build/fuzz -j "$jobs"
 
 if answer=$(sh cmake/runs-32bit.sh); then
     echo "test.sh: this machine runs 32-bit programs: the win32 build's tests run under 32-bit Wine"
@@ -31,7 +36,7 @@ else
 fi
 
 failed=""
-for dir in build/native build/native-asan build/win32 build/win64; do
+for dir in build/native build/native-asan build/fuzz build/win32 build/win64; do
     echo "== $dir"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure || failed="$failed $dir"
 done
