@@ -80,7 +80,8 @@ struct Clip {
     Y4mFormat format;
     int pitch = 0;
     std::int32_t next = 0;                        // number of the next frame to process
-    std::deque<std::vector<std::uint8_t>> ahead;  // frames next, next + 1, ... already read
+    std::deque<std::vector<std::uint8_t>> ahead;  // frames next, next + 1, ... as read (16-bit samples if deep)
+    std::vector<std::vector<std::uint8_t>> spare;  // buffers of frames written, read into again
     bool ended = false;
     std::string error;                           // a read error met while serving the filter
     std::vector<YcPixel> fetched;                // slot 0's buffer, valid until the next call
@@ -94,6 +95,7 @@ bool ReadAhead(std::int32_t number) {
     if (number < clip.next) return false;
     while (!clip.ended && std::int64_t(clip.ahead.size()) <= std::int64_t(number) - clip.next) {
         std::vector<std::uint8_t> planes;
+        if (!clip.spare.empty()) planes = std::move(clip.spare.back()), clip.spare.pop_back();
         std::string error;
         const int got = ReadY4mFrame(clip.in, clip.format, planes, error);
         if (got <= 0) {
@@ -368,6 +370,7 @@ int main(int argc, char** argv) {
         filter_seconds += Seconds() - before;
         YcToPlanes(clip.format, frame.data(), clip.pitch, planes);
         if (!WriteY4mFrame(output.file, clip.format, planes)) Fail(kExitOutput, "cannot write " + o.output);
+        clip.spare.push_back(std::move(planes));
         ++clip.next;
 
         const double now = Seconds();
@@ -391,7 +394,7 @@ int main(int argc, char** argv) {
     CommitOutput();
 
     std::string summary = std::to_string(clip.next) + " frames " + std::to_string(clip.format.width) + "x" +
-                          std::to_string(clip.format.height) + " " + clip.format.ChromaName();
+                          std::to_string(clip.format.height) + " " + clip.format.Name();
     char timing[96];
     std::snprintf(timing, sizeof(timing), ", %.3f ms per frame in the filter, %.3f ms overall",
                   clip.next ? 1000 * filter_seconds / clip.next : 0.0,
