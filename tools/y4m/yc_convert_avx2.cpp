@@ -1,6 +1,7 @@
-// The conversion with AVX2 byte shuffles, 16 pixels (96 bytes, 3 vectors)
-// per step. The shuffles work within each 128-bit lane, so each lane does
-// one 16-byte third of an 8-pixel group, as the SSSE3 path does.
+// The conversion with AVX2 word blends and byte shuffles, 16 pixels (3
+// vectors of YcPixels) per step. Blends and shuffles work within each
+// 128-bit lane: the low lanes do pixels 0..7 as the SSE4.1 path does, the
+// high lanes pixels 8..15, and three lane moves put the thirds in order.
 #include <immintrin.h>
 
 #include "tools/y4m/yc_rows.h"
@@ -9,92 +10,66 @@
 namespace {
 using LaneShuffles = std::array<std::int8_t, 32>;
 
-constexpr LaneShuffles Lanes(const ByteShuffle& low, const ByteShuffle& high) {
+constexpr LaneShuffles BothLanes(const ByteShuffle& mask) {
     LaneShuffles both{};
-    for (int i = 0; i < 16; ++i) both[i] = low[i], both[16 + i] = high[i];
+    for (int i = 0; i < 16; ++i) both[i] = both[16 + i] = mask[i];
     return both;
 }
 
-// Interleave: the 6 output quarters of 16 pixels are thirds 0, 1, 2 of the
-// first 8 pixels, then of the next 8; vector 0 holds thirds 0 and 1 of the
-// first group, vector 1 third 2 of the first and third 0 of the second,
-// vector 2 thirds 1 and 2 of the second. [vector][component].
-constexpr std::array<std::array<LaneShuffles, 3>, 3> InterleaveLanes() {
-    std::array<std::array<LaneShuffles, 3>, 3> table{};
-    const int thirds[3][2] = {{0, 1}, {2, 0}, {1, 2}};
-    for (int v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c)
-            table[v][c] = Lanes(InterleaveShuffle(thirds[v][0], c), InterleaveShuffle(thirds[v][1], c));
-    return table;
-}
-
-// Deinterleave: both lanes do the same, on the first group and the second.
-constexpr std::array<std::array<LaneShuffles, 3>, 3> DeinterleaveLanes() {
-    std::array<std::array<LaneShuffles, 3>, 3> table{};
-    for (int v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c) table[v][c] = Lanes(DeinterleaveShuffle(v, c), DeinterleaveShuffle(v, c));
-    return table;
-}
-
-alignas(32) constexpr auto kInterleave = InterleaveLanes();
-alignas(32) constexpr auto kDeinterleave = DeinterleaveLanes();
+alignas(32) constexpr LaneShuffles kSpread[3] = {BothLanes(SpreadShuffle(0)), BothLanes(SpreadShuffle(1)),
+                                                 BothLanes(SpreadShuffle(2))};
+alignas(32) constexpr LaneShuffles kGather[3] = {BothLanes(GatherShuffle(0)), BothLanes(GatherShuffle(1)),
+                                                 BothLanes(GatherShuffle(2))};
 
 __m256i Mask(const LaneShuffles& mask) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())); }
-
-__m256i Or3(__m256i a, __m256i b, __m256i c) { return _mm256_or_si256(_mm256_or_si256(a, b), c); }
-
-// 8 components from `row` in both lanes.
-__m256i BothLanes(const std::int16_t* row) {
-    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row)));
-}
+__m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
 void Interleave(YcPixel* line, const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr, int count) {
-    const std::int16_t* rows[3] = {y, cb, cr};
     int x = 0;
     for (; x + 16 <= count; x += 16) {
-        __m256i first[3], both[3], second[3];  // pixels x..x+7 twice, x..x+15, x+8..x+15 twice
-        for (int c = 0; c < 3; ++c) {
-            first[c] = BothLanes(rows[c] + x);
-            both[c] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[c] + x));
-            second[c] = BothLanes(rows[c] + x + 8);
-        }
-        const __m256i* sources[3] = {first, both, second};
+        const __m256i s0 = _mm256_shuffle_epi8(Load(y + x), Mask(kSpread[0]));
+        const __m256i s1 = _mm256_shuffle_epi8(Load(cb + x), Mask(kSpread[1]));
+        const __m256i s2 = _mm256_shuffle_epi8(Load(cr + x), Mask(kSpread[2]));
+        // Thirds 0, 1, 2 of pixels x..x+7 in the low lanes, of x+8..x+15 in the high ones.
+        const __m256i v0 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(0, 1)), s2, BlendMask(0, 2));
+        const __m256i v1 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(1, 1)), s2, BlendMask(1, 2));
+        const __m256i v2 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(2, 1)), s2, BlendMask(2, 2));
         __m256i* out = reinterpret_cast<__m256i*>(line + x);
-        for (int v = 0; v < 3; ++v) {
-            const __m256i* s = sources[v];
-            _mm256_storeu_si256(out + v, Or3(_mm256_shuffle_epi8(s[0], Mask(kInterleave[v][0])),
-                                             _mm256_shuffle_epi8(s[1], Mask(kInterleave[v][1])),
-                                             _mm256_shuffle_epi8(s[2], Mask(kInterleave[v][2]))));
-        }
+        Store(out, _mm256_permute2x128_si256(v0, v1, 0x20));      // thirds 0, 1 of x..x+7
+        Store(out + 1, _mm256_blend_epi32(v2, v0, 0xf0));         // third 2 of x..x+7, third 0 of x+8..
+        Store(out + 2, _mm256_permute2x128_si256(v1, v2, 0x31));  // thirds 1, 2 of x+8..x+15
     }
     InterleaveTail(line, y, cb, cr, x, count);
 }
 
 void Deinterleave(const YcPixel* line, int count, std::int16_t* y, std::int16_t* cb, std::int16_t* cr) {
-    std::int16_t* rows[3] = {y, cb, cr};
     int x = 0;
     for (; x + 16 <= count; x += 16) {
         const __m256i* in = reinterpret_cast<const __m256i*>(line + x);
-        const __m256i a = _mm256_loadu_si256(in), b = _mm256_loadu_si256(in + 1), c = _mm256_loadu_si256(in + 2);
-        // Thirds 0, 1, 2 of the first group in the low lanes, of the second in the high ones.
-        const __m256i thirds[3] = {_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, c, 0x21),
-                                   _mm256_blend_epi32(b, c, 0xf0)};
-        for (int k = 0; k < 3; ++k)
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(rows[k] + x),
-                                Or3(_mm256_shuffle_epi8(thirds[0], Mask(kDeinterleave[0][k])),
-                                    _mm256_shuffle_epi8(thirds[1], Mask(kDeinterleave[1][k])),
-                                    _mm256_shuffle_epi8(thirds[2], Mask(kDeinterleave[2][k]))));
+        const __m256i a = Load(in), b = Load(in + 1), c = Load(in + 2);
+        // Thirds 0, 1, 2 of pixels x..x+7 to the low lanes, of x+8..x+15 to the high ones.
+        const __m256i v0 = _mm256_blend_epi32(a, b, 0xf0);
+        const __m256i v1 = _mm256_permute2x128_si256(a, c, 0x21);
+        const __m256i v2 = _mm256_blend_epi32(b, c, 0xf0);
+        const __m256i s0 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 0)), v2, BlendMask(2, 0));
+        const __m256i s1 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 1)), v2, BlendMask(2, 1));
+        const __m256i s2 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 2)), v2, BlendMask(2, 2));
+        Store(y + x, _mm256_shuffle_epi8(s0, Mask(kGather[0])));
+        Store(cb + x, _mm256_shuffle_epi8(s1, Mask(kGather[1])));
+        Store(cr + x, _mm256_shuffle_epi8(s2, Mask(kGather[2])));
     }
     DeinterleaveTail(line, x, count, y, cb, cr);
 }
+
 // pmaddwd with ones adds each pair of 16-bit components into 32 bits, exactly.
 void BlockSums(const std::int16_t* upper, const std::int16_t* lower, int count, std::int32_t* sums) {
     const __m256i ones = _mm256_set1_epi16(1);
     int i = 0;
     for (; i + 8 <= count; i += 8) {
-        const __m256i up = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(upper + 2 * i)), ones);
-        const __m256i low = _mm256_madd_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(lower + 2 * i)), ones);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + i), _mm256_add_epi32(up, low));
+        const __m256i up = _mm256_madd_epi16(Load(upper + 2 * i), ones);
+        const __m256i low = _mm256_madd_epi16(Load(lower + 2 * i), ones);
+        Store(sums + i, _mm256_add_epi32(up, low));
     }
     BlockSumsTail(upper, lower, i, count, sums);
 }

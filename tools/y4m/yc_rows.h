@@ -54,7 +54,16 @@ void RowToHost(const S* src, int count, int bits, int zero, std::int16_t* out) {
 // Each chroma sample covers two columns: written twice.
 template <class S>
 void ChromaRowToHostTwice(const S* src, int count, int bits, std::int16_t* out) {
-    for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = ChromaToHost(src[i], bits);
+    if (bits > kHostBits) {
+        for (int i = 0; i < count; ++i) out[2 * i] = out[2 * i + 1] = ChromaToHost(src[i], bits);
+        return;
+    }
+    const std::uint16_t max = std::uint16_t(SampleMax(bits));
+    const int up = ShiftUp(bits);
+    for (int i = 0; i < count; ++i) {
+        const std::int16_t c = std::int16_t((std::min<std::uint16_t>(src[i], max) << up) - kHostChromaZero);
+        out[2 * i] = out[2 * i + 1] = c;
+    }
 }
 
 // The sample of each component: floor((v + 2^(up-1) + zero) / 2^up), with v

@@ -1,10 +1,13 @@
-// Byte shuffles between three rows of 16-bit components and the YcPixels of
-// a line, 8 pixels (3 vectors of 16 bytes) at a time. A mask entry is the
-// source byte of each destination byte, -128 for a zero.
+// Shuffles between three rows of 16-bit components and the YcPixels of a
+// line, 8 pixels (24 words, 3 vectors of 8 words) at a time.
 //
-// Interleaved, the 24 words of 8 pixels are y0 cb0 cr0 y1 cb1 cr1 ... cr7:
-// word j is component j % 3 of pixel j / 3. So output vector v takes, from
-// the row of component c, the words j = 8v + w with j % 3 == c.
+// Interleaved, word j of the 24 is component j % 3 of pixel j / 3, so word w
+// of vector v holds component (w + 8v) % 3 = (w + 2v) % 3: in each word
+// position the three vectors hold the three components, one each. Spread a
+// component's row so that each position holds the pixel that one of the
+// vectors wants there (one byte shuffle per row), and every vector is a word
+// blend of the three spread rows; splitting blends the vectors back into
+// spread rows and undoes the spread.
 #pragma once
 
 #include <array>
@@ -12,36 +15,42 @@
 
 using ByteShuffle = std::array<std::int8_t, 16>;
 
-// Output vector v (0..2) of the interleave, taking component c (0: y, 1: cb, 2: cr).
-constexpr ByteShuffle InterleaveShuffle(int v, int c) {
+// The component that word w of interleaved vector v holds.
+constexpr int ComponentAt(int v, int w) { return (w + 2 * v) % 3; }
+
+// The pixel whose component c goes to word w (of the vector that holds c there).
+constexpr int PixelAt(int c, int w) {
+    for (int v = 0; v < 3; ++v)
+        if (ComponentAt(v, w) == c) return (w + 8 * v) / 3;
+    return -1;
+}
+
+// Row of component c -> spread: word w takes pixel PixelAt(c, w).
+constexpr ByteShuffle SpreadShuffle(int c) {
     ByteShuffle mask{};
     for (int w = 0; w < 8; ++w) {
-        const int j = 8 * v + w;
-        const bool mine = j % 3 == c;
-        mask[2 * w] = std::int8_t(mine ? 2 * (j / 3) : -128);
-        mask[2 * w + 1] = std::int8_t(mine ? 2 * (j / 3) + 1 : -128);
+        mask[2 * w] = std::int8_t(2 * PixelAt(c, w));
+        mask[2 * w + 1] = std::int8_t(2 * PixelAt(c, w) + 1);
     }
     return mask;
 }
 
-// Row of component c from input vector v: pixel i's component is word
-// 3i + c of the 24, found in vector (3i + c) / 8.
-constexpr ByteShuffle DeinterleaveShuffle(int v, int c) {
+// Spread -> row of component c: pixel p from the word where PixelAt(c, w) = p.
+constexpr ByteShuffle GatherShuffle(int c) {
     ByteShuffle mask{};
-    for (int i = 0; i < 8; ++i) {
-        const int j = 3 * i + c;
-        const bool here = j / 8 == v;
-        mask[2 * i] = std::int8_t(here ? 2 * (j % 8) : -128);
-        mask[2 * i + 1] = std::int8_t(here ? 2 * (j % 8) + 1 : -128);
+    for (int w = 0; w < 8; ++w) {
+        mask[2 * PixelAt(c, w)] = std::int8_t(2 * w);
+        mask[2 * PixelAt(c, w) + 1] = std::int8_t(2 * w + 1);
     }
     return mask;
 }
 
-// All nine of each, [v][c], for the paths to load.
-template <ByteShuffle (*Make)(int, int)>
-constexpr std::array<std::array<ByteShuffle, 3>, 3> ShuffleTable() {
-    std::array<std::array<ByteShuffle, 3>, 3> table{};
-    for (int v = 0; v < 3; ++v)
-        for (int c = 0; c < 3; ++c) table[v][c] = Make(v, c);
-    return table;
+// The word blend mask of the positions where vector v holds component c:
+// vector v = blend(blend(spread 0, spread 1, BlendMask(v, 1)), spread 2, BlendMask(v, 2)),
+// spread c = blend(blend(vector 0, vector 1, BlendMask(1, c)), vector 2, BlendMask(2, c)).
+constexpr int BlendMask(int v, int c) {
+    int mask = 0;
+    for (int w = 0; w < 8; ++w)
+        if (ComponentAt(v, w) == c) mask |= 1 << w;
+    return mask;
 }
