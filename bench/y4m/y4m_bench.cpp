@@ -127,7 +127,8 @@ bool BenchFormat(const std::string& header, const std::string& path, int column,
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path folder = argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
+    const std::filesystem::path folder =
+        argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path();
     const std::string path = (folder / "zepho_y4m_bench.y4m").string();
     std::vector<Row> rows;
     if (!BenchFormat("YUV4MPEG2 W1920 H1080 F25:1 Ip A1:1 C420jpeg", path, 0, rows) ||

@@ -1,7 +1,9 @@
 // The paths of the planes <-> YcPixel conversion. Every path gives the same
 // bits as the reference (the _c pair), which applies y4m.h's rule sample by
-// sample and block by block; the others scale whole rows in 16-bit lanes and
-// interleave or split the three components with byte shuffles.
+// sample and block by block. The SSE4.1 path scales pieces of rows in 16-bit
+// lanes and interleaves or splits the three components with word blends and
+// byte shuffles (yc_rows.h); the AVX2 path does the same with the scaling in
+// the same registers, up to 12 bits.
 #pragma once
 
 #include <cstdint>

@@ -94,7 +94,7 @@ void BlocksFromSums(const std::int32_t* sums, int count, int bits, S* dst) {
     for (int i = 0; i < count; ++i) dst[i] = S(std::uint16_t(std::clamp(sums[i], low, high) + add) >> k);
 }
 
-template <auto Interleave, class S>
+template <class Path, class S>
 void PlanesToYcFrame(const Y4mFormat& format, const S* luma, YcPixel* frame, int pitch) {
     Rows rows;
     const int width = format.width, cw = format.ChromaWidth();
@@ -106,7 +106,8 @@ void PlanesToYcFrame(const Y4mFormat& format, const S* luma, YcPixel* frame, int
         const S* luma_line = luma + std::size_t(y) * width;
         const std::size_t chroma_line = std::size_t(y >> sy) * cw;
         YcPixel* line = frame + std::size_t(y) * pitch;
-        for (int x = 0; x < width; x += kPiece) {
+        const int done = Path::LineToYc(format, luma_line, cb + chroma_line, cr + chroma_line, line);
+        for (int x = done; x < width; x += kPiece) {
             const int n = std::min(kPiece, width - x);
             RowToHost(luma_line + x, n, format.bits, 0, rows.y);
             if (format.chroma == Chroma::k444) {
@@ -116,12 +117,12 @@ void PlanesToYcFrame(const Y4mFormat& format, const S* luma, YcPixel* frame, int
                 ChromaRowToHostTwice(cb + chroma_line + x / 2, (n + 1) / 2, format.bits, rows.cb);
                 ChromaRowToHostTwice(cr + chroma_line + x / 2, (n + 1) / 2, format.bits, rows.cr);
             }
-            Interleave(line + x, rows.y, rows.cb, rows.cr, n);
+            Path::Interleave(line + x, rows.y, rows.cb, rows.cr, n);
         }
     }
 }
 
-template <auto Deinterleave, auto BlockSums, class S>
+template <class Path, class S>
 void YcToPlanesFrame(const Y4mFormat& format, const YcPixel* frame, int pitch, S* luma) {
     Rows rows[2];  // a piece of each line of a 4:2:0 block
     alignas(32) std::int32_t sums[kPiece / 2];
@@ -132,11 +133,15 @@ void YcToPlanesFrame(const Y4mFormat& format, const YcPixel* frame, int pitch, S
     for (int y = 0; y < height; y += 1 + sy) {
         const int lines = std::min(1 + sy, height - y);  // the last 4:2:0 line of an odd height is alone
         const std::size_t chroma_line = std::size_t(y >> sy) * cw;
-        for (int x = 0; x < width; x += kPiece) {
+        const YcPixel* upper = frame + std::size_t(y) * pitch;
+        const int done = Path::LinesFromYc(format, upper, upper + std::size_t(lines - 1) * pitch,
+                                           luma + std::size_t(y) * width, luma + std::size_t(y + lines - 1) * width,
+                                           cb + chroma_line, cr + chroma_line);
+        for (int x = done; x < width; x += kPiece) {
             const int n = std::min(kPiece, width - x);
             for (int l = 0; l < lines; ++l) {
                 Rows& piece = rows[l];
-                Deinterleave(frame + std::size_t(y + l) * pitch + x, n, piece.y, piece.cb, piece.cr);
+                Path::Deinterleave(frame + std::size_t(y + l) * pitch + x, n, piece.y, piece.cb, piece.cr);
                 RowFromHost(piece.y, n, format.bits, 0, luma + std::size_t(y + l) * width + x);
                 piece.cb[n] = piece.cb[n - 1];  // fills the last 4:2:x block of an odd width
                 piece.cr[n] = piece.cr[n - 1];
@@ -147,31 +152,47 @@ void YcToPlanesFrame(const Y4mFormat& format, const YcPixel* frame, int pitch, S
             } else if (format.chroma != Chroma::kMono) {
                 const Rows& lower = rows[lines - 1];  // 4:2:2 and a lone line: the same row twice
                 const int blocks = (n + 1) / 2;
-                BlockSums(rows[0].cb, lower.cb, blocks, sums);
+                Path::BlockSums(rows[0].cb, lower.cb, blocks, sums);
                 BlocksFromSums(sums, blocks, format.bits, cb + chroma_line + x / 2);
-                BlockSums(rows[0].cr, lower.cr, blocks, sums);
+                Path::BlockSums(rows[0].cr, lower.cr, blocks, sums);
                 BlocksFromSums(sums, blocks, format.bits, cr + chroma_line + x / 2);
             }
         }
     }
 }
 
-// The entries of one path, built from its two shuffles.
-template <auto Interleave>
+// The entries of one path. Path has the row kernels Interleave,
+// Deinterleave and BlockSums, and may convert the first columns of a line (of
+// the two lines of a 4:2:0 block) straight from samples to pixels and back:
+// LineToYc and LinesFromYc return how many columns they did, a multiple of
+// the row pieces' alignment (2), and leave the rest to the rows.
+template <class Path>
 void PlanesToYcWith(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch) {
     if (format.bits == 8)
-        PlanesToYcFrame<Interleave>(format, planes.data(), frame, pitch);
+        PlanesToYcFrame<Path>(format, planes.data(), frame, pitch);
     else
-        PlanesToYcFrame<Interleave>(format, reinterpret_cast<const StoredWord*>(planes.data()), frame, pitch);
+        PlanesToYcFrame<Path>(format, reinterpret_cast<const StoredWord*>(planes.data()), frame, pitch);
 }
 
-template <auto Deinterleave, auto BlockSums>
+template <class Path>
 void YcToPlanesWith(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes) {
     if (format.bits == 8)
-        YcToPlanesFrame<Deinterleave, BlockSums>(format, frame, pitch, planes.data());
+        YcToPlanesFrame<Path>(format, frame, pitch, planes.data());
     else
-        YcToPlanesFrame<Deinterleave, BlockSums>(format, frame, pitch, reinterpret_cast<StoredWord*>(planes.data()));
+        YcToPlanesFrame<Path>(format, frame, pitch, reinterpret_cast<StoredWord*>(planes.data()));
 }
+
+// For a path that converts every column through the rows.
+struct NoFusedLines {
+    template <class S>
+    static int LineToYc(const Y4mFormat&, const S*, const S*, const S*, YcPixel*) {
+        return 0;
+    }
+    template <class S>
+    static int LinesFromYc(const Y4mFormat&, const YcPixel*, const YcPixel*, S*, S*, S*, S*) {
+        return 0;
+    }
+};
 
 // The plain interleave, split and block sums, for the columns past the last
 // full vector. A block's sum: upper[2i] + upper[2i + 1] + lower[2i] + lower[2i + 1].
