@@ -7,8 +7,10 @@
 // path's shuffles interleave them into the frame's line; on the way back the
 // line is split into three rows, scaled, and each chroma block summed. An
 // edge block cut by an odd width or height is filled up with copies of its
-// own components: its mean, and so its sample, stays the same, and every
-// block holds 4 (4:2:0) or 2 (4:2:2) components whose mean is a shift.
+// own components, and a 4:2:2 block counted twice: the mean, and so the
+// sample, stays the same, and every block sums 4 components, whose mean is
+// a shift. A path may do the first columns of a line without the rows (see
+// NoFusedLines).
 #pragma once
 
 #include <algorithm>
