@@ -73,6 +73,7 @@ bool ParseColour(const std::string& tag, Y4mFormat& format) {
     return false;
 }
 }  // namespace
+
 const char* Y4mFormat::ChromaName() const {
     switch (chroma) {
     case Chroma::k420: return "4:2:0";
