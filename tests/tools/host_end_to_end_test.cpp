@@ -158,7 +158,7 @@ TEST_F(HostEndToEnd, EveryBadInputGetsItsMessageAndExitCodeAndNoOutput) {
         {"empty input", "", "", "zepho.auf", 4, "empty input"},
         {"not a clip", "RIFF....WAVEfmt \n", "", "zepho.auf", 4, "no YUV4MPEG2 signature"},
         {"header cut short", "YUV4MPEG2 W40 H24", "", "zepho.auf", 4, "truncated header"},
-        {"10-bit clip", "YUV4MPEG2 W40 H24 C420p10\n", "", "zepho.auf", 4, "C420p10 is not supported"},
+        {"4:1:1 clip", "YUV4MPEG2 W40 H24 C411\n", "", "zepho.auf", 4, "C411 is not supported"},
         {"too wide", "YUV4MPEG2 W8192 H24\n", "", "zepho.auf", 4, "width '8192'"},
         {"frame cut short", clip + clip.substr(header.size(), 100), "", "zepho.auf", 4,
          "frame 1: truncated frame: 94 of 1440 bytes"},

@@ -149,7 +149,7 @@ int Run(const Options& o) {
     CommitOutputs();
 
     std::string summary = std::to_string(frames) + " frames " + std::to_string(format.width) + "x" +
-                          std::to_string(format.height) + " " + format.ChromaName();
+                          std::to_string(format.height) + " " + format.Name();
     char timing[160];
     std::snprintf(timing, sizeof(timing),
                   ", %.3f ms per frame in the filter, %.3f ms overall, peak working set %.1f MiB after the first frame "

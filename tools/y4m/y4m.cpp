@@ -1,6 +1,10 @@
 #include "tools/y4m/y4m.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "correction/cpu_features.h"
+#include "tools/y4m/yc_convert.h"
 
 namespace {
 constexpr std::size_t kMaxLine = 4096;
@@ -18,6 +22,16 @@ int ReadLine(std::FILE* in, std::string& line) {
     }
 }
 
+// Reads up to and with the next '\n', keeping nothing: as long as it is, the
+// line costs no memory. false: end of file first.
+bool SkipLine(std::FILE* in) {
+    for (;;) {
+        const int c = std::getc(in);
+        if (c == EOF) return false;
+        if (c == '\n') return true;
+    }
+}
+
 // A positive decimal number no larger than `limit`; -1 otherwise.
 long ParseSize(const std::string& text, long limit) {
     if (text.empty() || text.size() > 9) return -1;
@@ -29,17 +43,35 @@ long ParseSize(const std::string& text, long limit) {
     return value >= 1 && value <= limit ? value : -1;
 }
 
-bool ParseChroma(const std::string& tag, Chroma& chroma) {
-    if (tag == "420jpeg" || tag == "420paldv" || tag == "420mpeg2" || tag == "420") chroma = Chroma::k420;
-    else if (tag == "422") chroma = Chroma::k422;
-    else if (tag == "444") chroma = Chroma::k444;
-    else if (tag == "mono") chroma = Chroma::kMono;
-    else return false;
-    return true;
-}
+// The colour tags that FFmpeg writes and reads: at 8 bits the chroma siting
+// variants of 4:2:0, then 9 to 16 bits (there is no 11-, 13- or 15-bit tag,
+// nor a 14-bit mono one).
+struct ColourTag {
+    const char* tag;
+    Chroma chroma;
+    int bits;
+};
+constexpr ColourTag kColourTags[] = {
+    {"420jpeg", Chroma::k420, 8}, {"420mpeg2", Chroma::k420, 8}, {"420paldv", Chroma::k420, 8},
+    {"420", Chroma::k420, 8},     {"422", Chroma::k422, 8},      {"444", Chroma::k444, 8},
+    {"mono", Chroma::kMono, 8},   {"420p9", Chroma::k420, 9},    {"420p10", Chroma::k420, 10},
+    {"420p12", Chroma::k420, 12}, {"420p14", Chroma::k420, 14},  {"420p16", Chroma::k420, 16},
+    {"422p9", Chroma::k422, 9},   {"422p10", Chroma::k422, 10},  {"422p12", Chroma::k422, 12},
+    {"422p14", Chroma::k422, 14}, {"422p16", Chroma::k422, 16},  {"444p9", Chroma::k444, 9},
+    {"444p10", Chroma::k444, 10}, {"444p12", Chroma::k444, 12},  {"444p14", Chroma::k444, 14},
+    {"444p16", Chroma::k444, 16}, {"mono9", Chroma::kMono, 9},   {"mono10", Chroma::kMono, 10},
+    {"mono12", Chroma::kMono, 12}, {"mono16", Chroma::kMono, 16},
+};
 
-// floor(a / b) for b > 0.
-constexpr int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+bool ParseColour(const std::string& tag, Y4mFormat& format) {
+    for (const ColourTag& known : kColourTags)
+        if (tag == known.tag) {
+            format.chroma = known.chroma;
+            format.bits = known.bits;
+            return true;
+        }
+    return false;
+}
 }  // namespace
 
 const char* Y4mFormat::ChromaName() const {
@@ -50,6 +82,10 @@ const char* Y4mFormat::ChromaName() const {
     case Chroma::kMono: return "mono";
     }
     return "?";
+}
+
+std::string Y4mFormat::Name() const {
+    return bits == 8 ? ChromaName() : std::string(ChromaName()) + " " + std::to_string(bits) + "-bit";
 }
 
 std::string ParseY4mHeader(const std::string& line, Y4mFormat& format) {
@@ -75,8 +111,10 @@ std::string ParseY4mHeader(const std::string& line, Y4mFormat& format) {
             if (format.height < 0) return "height '" + value + "' is not a number from 1 to 4096";
             break;
         case 'C':
-            if (!ParseChroma(value, format.chroma))
-                return "colour format C" + value + " is not supported (8-bit 420, 422, 444 or mono)";
+            if (!ParseColour(value, format))
+                return "colour format C" + value +
+                       " is not supported (420jpeg, 420mpeg2, 420paldv, 420, 422, 444 or mono at 8 bits;"
+                       " 420, 422 or 444 with p9, p10, p12, p14 or p16; mono9, mono10, mono12 or mono16)";
             break;
         default:  // frame rate, interlacing, aspect and extensions: kept in the header
             break;
@@ -96,11 +134,14 @@ std::string ReadY4mHeader(std::FILE* in, Y4mFormat& format) {
 }
 
 int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_t>& planes, std::string& error) {
-    std::string line;
-    const int got = ReadLine(in, line);
-    if (got == 0) return 0;
-    if (got < 0 || line.compare(0, 5, "FRAME") != 0 || (line.size() > 5 && line[5] != ' ')) {
-        error = "malformed frame header";
+    // "FRAME\n", or "FRAME " and parameters that are skipped: the shortest
+    // frame header is 6 bytes, so reading 6 takes nothing of the planes.
+    char tag[6];
+    const std::size_t got = std::fread(tag, 1, sizeof(tag), in);
+    if (got == 0 && std::feof(in)) return 0;
+    if (got < sizeof(tag) || std::memcmp(tag, "FRAME", 5) != 0 || (tag[5] != '\n' && tag[5] != ' ') ||
+        (tag[5] == ' ' && !SkipLine(in))) {
+        error = std::ferror(in) ? "cannot read the clip" : "malformed frame header";
         return -1;
     }
     planes.resize(format.FrameBytes());
@@ -113,59 +154,20 @@ int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_
 }
 
 bool WriteY4mHeader(std::FILE* out, const Y4mFormat& format) {
-    return std::fprintf(out, "%s\n", format.header.c_str()) > 0;
+    // Byte for byte, whatever the line holds (a NUL too).
+    return std::fwrite(format.header.data(), 1, format.header.size(), out) == format.header.size() &&
+           std::fputc('\n', out) != EOF;
 }
 
 bool WriteY4mFrame(std::FILE* out, const Y4mFormat& format, std::span<const std::uint8_t> planes) {
-    return std::fputs("FRAME\n", out) >= 0 && std::fwrite(planes.data(), 1, format.FrameBytes(), out) == format.FrameBytes();
+    return std::fwrite("FRAME\n", 1, 6, out) == 6 &&
+           std::fwrite(planes.data(), 1, format.FrameBytes(), out) == format.FrameBytes();
 }
 
 void PlanesToYc(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch) {
-    const std::uint8_t* luma = planes.data();
-    const std::uint8_t* cb = luma + format.LumaBytes();
-    const std::uint8_t* cr = cb + format.ChromaBytes();
-    const int cw = format.ChromaWidth();
-    const int sx = format.chroma == Chroma::k444 ? 0 : 1;  // log2 of the block's width
-    const int sy = format.chroma == Chroma::k420 ? 1 : 0;  // and height
-    for (int y = 0; y < format.height; ++y) {
-        YcPixel* line = frame + std::size_t(y) * pitch;
-        const std::size_t chroma_row = std::size_t(y >> sy) * cw;
-        for (int x = 0; x < format.width; ++x) {
-            line[x].y = LumaTo16(luma[std::size_t(y) * format.width + x]);
-            if (format.chroma == Chroma::kMono) {
-                line[x].cb = line[x].cr = 0;
-            } else {
-                line[x].cb = ChromaTo16(cb[chroma_row + (x >> sx)]);
-                line[x].cr = ChromaTo16(cr[chroma_row + (x >> sx)]);
-            }
-        }
-    }
+    SelectYcConversion(CpuFeatures()).planes_to_yc(format, planes, frame, pitch);
 }
 
 void YcToPlanes(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes) {
-    std::uint8_t* luma = planes.data();
-    for (int y = 0; y < format.height; ++y)
-        for (int x = 0; x < format.width; ++x)
-            luma[std::size_t(y) * format.width + x] = LumaTo8(frame[std::size_t(y) * pitch + x].y);
-    if (format.chroma == Chroma::kMono) return;
-
-    std::uint8_t* cb = luma + format.LumaBytes();
-    std::uint8_t* cr = cb + format.ChromaBytes();
-    const int bw = format.chroma == Chroma::k444 ? 1 : 2;
-    const int bh = format.chroma == Chroma::k420 ? 2 : 1;
-    for (int cy = 0; cy < format.ChromaHeight(); ++cy) {
-        for (int cx = 0; cx < format.ChromaWidth(); ++cx) {
-            // The block of luma positions this sample covers, cut at the edges.
-            int sum_cb = 0, sum_cr = 0, n = 0;
-            for (int y = cy * bh; y < std::min(cy * bh + bh, format.height); ++y)
-                for (int x = cx * bw; x < std::min(cx * bw + bw, format.width); ++x) {
-                    const YcPixel& p = frame[std::size_t(y) * pitch + x];
-                    sum_cb += p.cb, sum_cr += p.cr, ++n;
-                }
-            // floor(mean / 16 + 1/2) + 128 in one rounding: floor((sum + 8n) / 16n).
-            const std::size_t at = std::size_t(cy) * format.ChromaWidth() + cx;
-            cb[at] = Clamp8(FloorDiv(sum_cb + 8 * n, 16 * n) + 128);
-            cr[at] = Clamp8(FloorDiv(sum_cr + 8 * n, 16 * n) + 128);
-        }
-    }
+    SelectYcConversion(CpuFeatures()).yc_to_planes(format, frame, pitch, planes);
 }

@@ -1,0 +1,34 @@
+// The paths of the planes <-> YcPixel conversion. Every path gives the same
+// bits as the reference (the _c pair), which applies y4m.h's rule sample by
+// sample and block by block. The SSE4.1 path scales pieces of rows in 16-bit
+// lanes and interleaves or splits the three components with word blends and
+// byte shuffles (yc_rows.h); the AVX2 path does the same with the scaling in
+// the same registers, up to 12 bits.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "host/host_records.h"
+#include "tools/y4m/y4m.h"
+
+using PlanesToYcFn = void (*)(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame,
+                              int pitch);
+using YcToPlanesFn = void (*)(const Y4mFormat& format, const YcPixel* frame, int pitch,
+                              std::span<std::uint8_t> planes);
+
+void PlanesToYc_c(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch);
+void YcToPlanes_c(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes);
+void PlanesToYc_sse41(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch);
+void YcToPlanes_sse41(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes);
+void PlanesToYc_avx2(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch);
+void YcToPlanes_avx2(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes);
+
+struct YcConversion {
+    const char* name;
+    PlanesToYcFn planes_to_yc;
+    YcToPlanesFn yc_to_planes;
+};
+
+// The fastest path the given CPU features allow (see correction/cpu_features.h).
+YcConversion SelectYcConversion(unsigned cpu_features);
