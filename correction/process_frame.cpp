@@ -31,7 +31,8 @@ std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable* table, ProcessingRecord* reco
     // 16 bits count: read just those (the host's record is little-endian).
     const BlendWeights w = WeightsForStrength(*reinterpret_cast<const std::int16_t*>(table->track_values));
 
-    const BlendLineFn blend = SelectBlendLine(CpuFeatures());
+    // The kernel is chosen once per frame: at strengths 0 and 256 a shortcut.
+    const BlendLineFn blend = KernelForWeights(SelectBlendKernels(CpuFeatures()), w);
     auto* frame = reinterpret_cast<std::int16_t*>(record->frame);
     const std::ptrdiff_t line_step = std::ptrdiff_t{record->pitch} * 3;
     for (std::int32_t y = 0; y < record->height; ++y) blend(frame + y * line_step, MultiplierRow, 3 * width, w.k1, w.k2);

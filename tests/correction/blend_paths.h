@@ -8,13 +8,15 @@
 
 struct BlendPath {
     const char* name;
-    BlendLineFn blend;
+    const BlendKernels* kernels;
+    unsigned mask;  // SetCpuFeatureMask(mask) makes ProcessFrame use this path
 };
 
 inline std::vector<BlendPath> RunnableBlendPaths() {
-    std::vector<BlendPath> paths = {{"c", BlendLine_c}};
+    std::vector<BlendPath> paths = {{"c", &kBlendKernels_c, 0u}};
     const unsigned cpu = CpuFeatures();
-    if (cpu & kCpuSse2) paths.push_back({"sse2", BlendLine_sse2});
-    if (cpu & kCpuAvx2) paths.push_back({"avx2", BlendLine_avx2});
+    if (cpu & kCpuSse2) paths.push_back({"sse2", &kBlendKernels_sse2, kCpuSse2});
+    if (cpu & kCpuAvx2) paths.push_back({"avx2", &kBlendKernels_avx2, kCpuSse2 | kCpuAvx2});
+    if (cpu & kCpuAvx512) paths.push_back({"avx512", &kBlendKernels_avx512, ~0u});
     return paths;
 }
