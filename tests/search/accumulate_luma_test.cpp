@@ -47,14 +47,14 @@ TEST(AccumulateLumaTest, EveryLuminanceDividesExactlyOnEveryPath) {
 }
 
 TEST(AccumulateLumaTest, EveryWidthTouchesExactlyItsColumns) {
-    // Widths 0..40 cover the vector steps of 8 and 16 and every tail. The
+    // Widths 0..100 cover the vector steps of 8, 16 and 32 and every tail. The
     // line is exactly `width` pixels long (a read past it is out of bounds
     // under AddressSanitizer) and the sums after the width stay as they were.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> luma(-32768, 32767);
     for (const AccumulatePath& path : RunnableAccumulatePaths()) {
         for (std::int32_t n : {1, 3, 30}) {
-            for (std::int32_t width = 0; width <= 40; ++width) {
+            for (std::int32_t width = 0; width <= 100; ++width) {
                 std::vector<YcPixel> line(width);
                 for (YcPixel& p : line) p = {static_cast<std::int16_t>(luma(random)), 1, 1};
                 std::vector<std::int32_t> expected(width + 16, 12345), sums = expected;
