@@ -12,10 +12,20 @@
 
 #include <cstdint>
 
-using BlendLineFn = void (*)(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count,
-                             std::int16_t k1, std::int16_t k2);
+// A line's multipliers in two forms, of which each kernel reads one:
+// component j meets components[j], and gains[i] = components[3i] is the
+// gain of pixel i, its colour components meeting 16384. The gains are 8
+// bytes in 24, and a kernel that expands them in its registers leaves more
+// of the first-level cache to the line.
+struct LineMultipliers {
+    const std::int16_t* components;  // count entries
+    const std::int16_t* gains;       // (count + 2) / 3 entries
+};
 
-void BlendLine_c(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+using BlendLineFn = void (*)(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
+                             std::int16_t k2);
+
+void BlendLine_c(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
                  std::int16_t k2);
 
 // The two weights for a strength track value; only its low 16 bits count.

@@ -54,22 +54,22 @@ void Blend(std::int16_t* line, const std::int16_t* multipliers, std::int32_t cou
     Store(line + last, tail);
 }
 
-void BlendAny(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+void BlendAny(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
               std::int16_t k2) {
     if (count < 16) return kBlendKernels_sse2.any(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Mix{_mm256_set1_epi16(k1), _mm256_set1_epi16(k2)});
+    Blend(line, multipliers.components, count, Mix{_mm256_set1_epi16(k1), _mm256_set1_epi16(k2)});
 }
 
-void BlendFull(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+void BlendFull(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
                std::int16_t k2) {
     if (count < 16) return kBlendKernels_sse2.full(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Full{});
+    Blend(line, multipliers.components, count, Full{});
 }
 
-void BlendZero(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+void BlendZero(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
                std::int16_t k2) {
     if (count < 16) return kBlendKernels_sse2.zero(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Zero{});
+    Blend(line, multipliers.components, count, Zero{});
 }
 }  // namespace
 

@@ -41,8 +41,9 @@ inline __m128i Apply(const Op& op, const std::int16_t* line, const std::int16_t*
 }
 
 template <class Op>
-void Blend(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, const Op& op) {
-    if (count < 8) return BlendLine_c(line, multipliers, count, op.k1, op.k2);
+void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
+    if (count < 8) return BlendLine_c(line, rows, count, op.k1, op.k2);
+    const std::int16_t* multipliers = rows.components;
     const std::int32_t last = count - 8;
     const __m128i tail = Apply(op, line + last, multipliers + last);
     for (std::int32_t j = 0; j < last; j += 8)
@@ -50,17 +51,17 @@ void Blend(std::int16_t* line, const std::int16_t* multipliers, std::int32_t cou
     _mm_storeu_si128(reinterpret_cast<__m128i*>(line + last), tail);
 }
 
-void BlendAny(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+void BlendAny(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
               std::int16_t k2) {
     Blend(line, multipliers, count, Mix{k1, k2});
 }
 
-void BlendFull(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t,
+void BlendFull(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t,
                std::int16_t) {
     Blend(line, multipliers, count, Full{});
 }
 
-void BlendZero(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t,
+void BlendZero(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t,
                std::int16_t) {
     Blend(line, multipliers, count, Zero{});
 }

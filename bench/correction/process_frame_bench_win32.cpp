@@ -55,11 +55,11 @@ int main() {
     BenchResults results;
     results.paths = CoreBenchPaths();
     results.paths.insert(results.paths.end() - 1, BenchPath{"zepho.auf", dll_table->process_frame, ~0u});
-    for (FrameSize size : kFrameSizes) {
+    for (const BenchCase& c : BenchCases()) {
         // The DLL has a gain table of its own: give it the core's gains. Its
         // entry reads the strength through the table it is handed, the
         // frame's, as it would read the host's track values.
-        BenchFrame frame(size);
+        BenchFrame frame(c);
         std::memcpy(dll_table->extra_data, ColumnGainTable.data(), sizeof(ColumnGainTable));
         std::vector<double>& row = results.ms.emplace_back();
         for (const BenchPath& path : results.paths) row.push_back(MsPerFrame(path, frame));

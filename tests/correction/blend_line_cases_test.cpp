@@ -1,7 +1,7 @@
 // Single components worked out by hand, through every path and, at strengths
 // 0 and 256, through its shortcut. Each case fills a line of 101 components
-// (steps of two vectors, one vector, and a tail) with the same value and
-// multiplier, so every lane of every path meets it.
+// (whole steps of every path and a tail) with the same value and gives every
+// pixel the same gain; the luminances fall on every lane of every vector.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -75,16 +75,21 @@ constexpr Case kCases[] = {
 };
 
 TEST(BlendLine, HandWorkedComponentsOnEveryPath) {
+    // Every third component is a luminance and meets the case's multiplier;
+    // the colour components between meet 16384 and must come out as the
+    // reference has them.
     constexpr int kCount = 101;
     for (const BlendPath& path : RunnableBlendPaths()) {
         for (const Case& c : kCases) {
-            std::vector<std::int16_t> line(kCount, c.value);
-            std::vector<std::int16_t> multipliers(kCount, c.multiplier);
+            const MultiplierRows rows(std::vector<std::int16_t>(kCount, c.multiplier), kCount);
             const BlendWeights w = WeightsForStrength(c.strength);
-            KernelForWeights(*path.kernels, w)(line.data(), multipliers.data(), kCount, w.k1, w.k2);
+            std::vector<std::int16_t> line(kCount, c.value), reference = line;
+            KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), kCount, w.k1, w.k2);
+            BlendLine_c(reference.data(), rows.Rows(), kCount, w.k1, w.k2);
             for (int j = 0; j < kCount; ++j)
-                ASSERT_EQ(line[j], c.expected) << path.name << ": v " << c.value << ", m " << c.multiplier
-                                               << ", s " << c.strength << ", component " << j;
+                ASSERT_EQ(line[j], j % 3 == 0 ? c.expected : reference[j])
+                    << path.name << ": v " << c.value << ", m " << c.multiplier << ", s " << c.strength
+                    << ", component " << j;
         }
     }
 }

@@ -38,15 +38,16 @@ TEST(BlendLineRandom, FastPathsMatchTheReference) {
                                    100, 127, 128, 129, 2157, 12288}) {
             for (int offset = 1; offset <= 9; offset += 2) {  // 2-byte steps off any vector boundary
                 for (std::int32_t strength : kStrengths) {  // the shortcuts' and others
-                    std::vector<std::int16_t> line(offset + count + 16), multipliers(count);
+                    std::vector<std::int16_t> line(offset + count + 16), gains(count);
                     for (auto& v : line) v = std::int16_t(rng());
                     for (int i = 0; i < offset; ++i) line[i] = kGuard;
                     for (std::size_t i = offset + count; i < line.size(); ++i) line[i] = kGuard;
-                    for (auto& m : multipliers) m = RandomGain(rng);
+                    for (auto& g : gains) g = RandomGain(rng);
+                    const MultiplierRows rows(gains, count);
                     std::vector<std::int16_t> expected = line;
                     const BlendWeights w = WeightsForStrength(strength);
-                    BlendLine_c(expected.data() + offset, multipliers.data(), count, w.k1, w.k2);
-                    KernelForWeights(*path.kernels, w)(line.data() + offset, multipliers.data(), count, w.k1, w.k2);
+                    BlendLine_c(expected.data() + offset, rows.Rows(), count, w.k1, w.k2);
+                    KernelForWeights(*path.kernels, w)(line.data() + offset, rows.Rows(), count, w.k1, w.k2);
                     ASSERT_EQ(line, expected)
                         << path.name << ", count " << count << ", offset " << offset << ", strength " << strength;
                 }
@@ -55,20 +56,22 @@ TEST(BlendLineRandom, FastPathsMatchTheReference) {
     }
 }
 
-// The shortcuts against the reference for every 16-bit value, each met by
-// 24 multipliers spread over the 16-bit range (a one-off run of every
+// The shortcuts against the reference for every 16-bit value: over 24
+// rounds each value falls 8 times on a luminance, with gains spread over the
+// 16-bit range, and 16 times on a colour component (a one-off run of every
 // value with every multiplier found no difference either).
 TEST(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
     constexpr std::int32_t kCount = 65536;
-    std::vector<std::int16_t> values(kCount), multipliers(kCount);
-    for (std::int32_t j = 0; j < kCount; ++j) values[j] = std::int16_t(j);
+    std::vector<std::int16_t> values(kCount), gains(kCount);
     for (const BlendPath& path : RunnableBlendPaths()) {
         for (std::int32_t round = 0; round < 24; ++round) {
-            for (std::int32_t j = 0; j < kCount; ++j) multipliers[j] = std::int16_t(j * 40503 + round * 2731);
+            for (std::int32_t j = 0; j < kCount; ++j) values[j] = std::int16_t(j + round);
+            for (std::int32_t j = 0; j < kCount; ++j) gains[j] = std::int16_t(j * 40503 + round * 2731);
+            const MultiplierRows rows(gains, kCount);
             for (const BlendWeights w : {kFullStrength, kZeroStrength}) {
                 std::vector<std::int16_t> expected = values, line = values;
-                BlendLine_c(expected.data(), multipliers.data(), kCount, w.k1, w.k2);
-                KernelForWeights(*path.kernels, w)(line.data(), multipliers.data(), kCount, w.k1, w.k2);
+                BlendLine_c(expected.data(), rows.Rows(), kCount, w.k1, w.k2);
+                KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), kCount, w.k1, w.k2);
                 ASSERT_EQ(line, expected) << path.name << ", k1 " << w.k1 << ", round " << round;
             }
         }
@@ -91,9 +94,7 @@ protected:
 TEST_F(ProcessFrameRandom, EveryMaskMatchesTheReference) {
     std::mt19937 rng(4096);
     for (auto& gain : ColumnGainTable) gain = RandomGain(rng);
-    std::vector<std::int16_t> multipliers(3 * kMaxColumns);
-    for (int i = 0; i < kMaxColumns; ++i)
-        multipliers[3 * i] = ColumnGainTable[i], multipliers[3 * i + 1] = multipliers[3 * i + 2] = kNeutralGain;
+    const MultiplierRows rows({ColumnGainTable.begin(), ColumnGainTable.end()}, 3 * kMaxColumns);
 
     // Both shortcuts (0, 256, and 65792, which reads as 256), and strengths
     // in between and beyond.
@@ -113,7 +114,7 @@ TEST_F(ProcessFrameRandom, EveryMaskMatchesTheReference) {
                 const std::int32_t corrected = std::min(width, kMaxColumns);
                 const BlendWeights w = WeightsForStrength(strength);
                 for (std::int32_t y = 0; y < height; ++y)
-                    BlendLine_c(&expected[offset + 3 * pitch * y], multipliers.data(), 3 * corrected, w.k1, w.k2);
+                    BlendLine_c(&expected[offset + 3 * pitch * y], rows.Rows(), 3 * corrected, w.k1, w.k2);
 
                 for (const BlendPath& path : RunnableBlendPaths()) {
                     SetCpuFeatureMask(path.mask);
