@@ -27,6 +27,11 @@ using BlendLineFn = void (*)(std::int16_t* line, LineMultipliers multipliers, st
 
 void BlendLine_c(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
                  std::int16_t k2);
+// The reference reads only the component row, so that is all it needs.
+inline void BlendLine_c(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+                        std::int16_t k2) {
+    BlendLine_c(line, LineMultipliers{multipliers, nullptr}, count, k1, k2);
+}
 
 // The two weights for a strength track value; only its low 16 bits count.
 // k1 = (256 - s) * 64 and k2 = s * 64, both wrapped to 16 bits: for s in
