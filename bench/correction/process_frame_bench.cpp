@@ -1,11 +1,13 @@
 // ProcessFrame's paths and the load/store pass, timed with Google Benchmark
-// at the three frame sizes and two strengths, each the median of 5 repetitions (the machine
-// may be shared); a summary table follows the benchmark's output.
+// at the three frame sizes and two strengths, each the median of 5
+// repetitions interleaved with all the others (the machine may be shared);
+// a summary table follows the benchmark's output.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/correction/frame_bench.h"
 
@@ -53,8 +55,15 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of all benchmarks run in random order, so that a busy
+    // spell of the (shared) machine falls on all paths alike rather than on
+    // one; a flag given on the command line still overrides this.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

@@ -1,12 +1,14 @@
 // The estimation over lines 16 to height - 17 of frames held in memory, at
 // 720x480 and 1920x1080, over 1 and 30 frames: the reference, every path,
 // the dispatched one, and the widest pass that only reads the same lines,
-// timed with Google Benchmark (median of 5 repetitions); a summary table
-// of time per frame follows the benchmark's output.
+// timed with Google Benchmark (median of 5 repetitions, interleaved with all
+// the others); a summary table of time per frame follows the benchmark's
+// output.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/search/estimate_paths.h"
 
@@ -49,8 +51,15 @@ int main(int argc, char** argv) {
                 ->MinTime(0.1)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of all benchmarks run in random order, so that a busy
+    // spell of the (shared) machine falls on all paths alike rather than on
+    // one; a flag given on the command line still overrides this.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

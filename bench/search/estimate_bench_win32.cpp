@@ -1,6 +1,8 @@
 // The estimation's benchmark as a plain program for Wine: the same cases
-// and paths as the native one, each the median of 5 timed runs of about
-// 60 ms, printed as the same table.
+// and paths as the native one, printed as the same table. Each figure is
+// the median of 9 rounds, each of which times every path of the case in
+// turn for about 30 ms, so that a busy spell of the machine falls on all
+// paths alike rather than on one.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -8,34 +10,41 @@
 #include "bench/search/estimate_paths.h"
 
 namespace {
-double MsPerFrame(const EstimatePath& path, const EstimateCase& c) {
-    using Clock = std::chrono::steady_clock;
-    volatile std::uint32_t sink = RunEstimate(path, c);  // warm-up
-    double runs[5];
-    for (double& ms : runs) {
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+std::vector<double> MsPerFrame(const std::vector<EstimatePath>& paths, const EstimateCase& c) {
+    constexpr int kRounds = 9;
+    volatile std::uint32_t sink = 0;
+    std::vector<int> runs;
+    for (const EstimatePath& path : paths) {
+        sink = sink | RunEstimate(path, c);  // warm-up, and the time of one run
         const Clock::time_point start = Clock::now();
-        std::int64_t count = 0;
-        double elapsed = 0;
-        do {
-            sink = sink | RunEstimate(path, c);
-            ++count;
-            elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        } while (elapsed < 60);
-        ms = elapsed / (double(count) * c.frames);
+        sink = sink | RunEstimate(path, c);
+        runs.push_back(std::max(1, int(30 / std::max(Ms(start), 1e-3))));
     }
-    std::sort(std::begin(runs), std::end(runs));
-    return runs[2];
+    std::vector<std::vector<double>> ms(paths.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < runs[p]; ++i) sink = sink | RunEstimate(paths[p], c);
+            ms[p].push_back(Ms(start) / (double(runs[p]) * c.frames));
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& times : ms) {
+        std::sort(times.begin(), times.end());
+        medians.push_back(times[kRounds / 2]);
+    }
+    return medians;
 }
 }  // namespace
 
 int main() {
-    const std::vector<EstimateCase> cases = EstimateCases();
     const std::vector<EstimatePath> paths = EstimatePaths();
     std::vector<std::vector<double>> ms;
-    for (const EstimateCase& c : cases) {
-        std::vector<double>& row = ms.emplace_back();
-        for (const EstimatePath& p : paths) row.push_back(MsPerFrame(p, c));
-    }
+    for (const EstimateCase& c : EstimateCases()) ms.push_back(MsPerFrame(paths, c));
     PrintEstimateTable(paths, ms);
     return 0;
 }
