@@ -11,8 +11,12 @@
 #include "search/accumulate_luma.h"
 
 namespace {
-// The low n of 32 lanes, n in 0..32.
-__mmask32 LowLanes(std::int32_t n) { return n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1; }
+// The low n of 32 lanes; every lane for n >= 32, none for n <= 0 (the
+// vectors of a tail that lie wholly past the line).
+__mmask32 LowLanes(std::int32_t n) {
+    if (n <= 0) return 0;
+    return n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
+}
 
 struct Gather {
     // Lane i of the result takes lane 3i of a:b (i < 22), then of c (i >= 22).

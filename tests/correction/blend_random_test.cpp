@@ -5,6 +5,7 @@
 // 16-byte aligned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "correction/cpu_features.h"
 #include "correction/process_frame.h"
 #include "tests/correction/blend_paths.h"
+#include "tests/correction/page_end_buffer.h"
 
 namespace {
 constexpr std::int32_t kWidths[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,  12,  13,   14,   15,   16,
@@ -66,13 +68,42 @@ TEST(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
     for (const BlendPath& path : RunnableBlendPaths()) {
         for (std::int32_t round = 0; round < 24; ++round) {
             for (std::int32_t j = 0; j < kCount; ++j) values[j] = std::int16_t(j + round);
-            for (std::int32_t j = 0; j < kCount; ++j) gains[j] = std::int16_t(j * 40503 + round * 2731);
+            for (std::int32_t j = 0; j < kCount; ++j) gains[j] = std::int16_t(std::uint32_t(j) * 40503u + std::uint32_t(round) * 2731u);
             const MultiplierRows rows(gains, kCount);
             for (const BlendWeights w : {kFullStrength, kZeroStrength}) {
                 std::vector<std::int16_t> expected = values, line = values;
                 BlendLine_c(expected.data(), rows.Rows(), kCount, w.k1, w.k2);
                 KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), kCount, w.k1, w.k2);
                 ASSERT_EQ(line, expected) << path.name << ", k1 " << w.k1 << ", round " << round;
+            }
+        }
+    }
+}
+
+// Lines and multiplier rows that end where an inaccessible page begins, at
+// every length up to three steps of the widest path: nothing past any of
+// them may be read or written, not even by a masked vector access.
+TEST(BlendLineRandom, NothingPastTheLineOrTheRowsIsTouched) {
+    std::mt19937 rng(97);
+    for (const BlendPath& path : RunnableBlendPaths()) {
+        for (std::int32_t count = 1; count <= 300; ++count) {
+            for (std::int32_t strength : {0, 200, 256}) {
+                std::vector<std::int16_t> values(count), gains((count + 2) / 3);
+                for (auto& v : values) v = std::int16_t(rng());
+                for (auto& g : gains) g = RandomGain(rng);
+                const MultiplierRows rows(gains, count);
+                const BlendWeights w = WeightsForStrength(strength);
+                std::vector<std::int16_t> expected = values;
+                BlendLine_c(expected.data(), rows.Rows(), count, w.k1, w.k2);
+
+                PageEndBuffer<std::int16_t> line(count), components(count), row_gains(gains.size());
+                std::copy(values.begin(), values.end(), line.data());
+                std::copy(rows.components.begin(), rows.components.end(), components.data());
+                std::copy(gains.begin(), gains.end(), row_gains.data());
+                KernelForWeights(*path.kernels, w)(line.data(), {components.data(), row_gains.data()}, count, w.k1,
+                                                   w.k2);
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), line.data()))
+                    << path.name << ", count " << count << ", strength " << strength;
             }
         }
     }
