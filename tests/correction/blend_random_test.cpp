@@ -81,12 +81,17 @@ TEST(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
 }
 
 // Lines and multiplier rows that end where an inaccessible page begins, at
-// every length up to three steps of the widest path: nothing past any of
-// them may be read or written, not even by a masked vector access.
+// every length up to three steps of the widest path and around the length
+// from which the AVX2 path reads the gains instead of the component row:
+// nothing past any of them may be read or written, not even by a masked
+// vector access.
 TEST(BlendLineRandom, NothingPastTheLineOrTheRowsIsTouched) {
     std::mt19937 rng(97);
+    std::vector<std::int32_t> counts;
+    for (std::int32_t count = 1; count <= 300; ++count) counts.push_back(count);
+    for (std::int32_t count = 8185; count <= 8260; ++count) counts.push_back(count);
     for (const BlendPath& path : RunnableBlendPaths()) {
-        for (std::int32_t count = 1; count <= 300; ++count) {
+        for (std::int32_t count : counts) {
             for (std::int32_t strength : {0, 200, 256}) {
                 std::vector<std::int16_t> values(count), gains((count + 2) / 3);
                 for (auto& v : values) v = std::int16_t(rng());
