@@ -87,8 +87,8 @@ template <int k>
 inline __m256i StepMultipliers(const std::int16_t* gains) {
     const __m256i eight =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gains + kFirstGain[k])));
-    const __m256i pick = _mm256_load_si256(reinterpret_cast<const __m256i*>(kStepTables.pick[k]));
-    const __m256i neutral = _mm256_load_si256(reinterpret_cast<const __m256i*>(kStepTables.neutral[k]));
+    const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.pick[k]));
+    const __m256i neutral = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.neutral[k]));
     return _mm256_or_si256(_mm256_shuffle_epi8(eight, pick), neutral);
 }
 

@@ -41,7 +41,7 @@ private:
     static __m512i GainIndex(int k) {
         alignas(64) std::int16_t index[32];
         for (int i = 0; i < 32; ++i) index[i] = static_cast<std::int16_t>((32 * k + i) / 3);
-        return _mm512_load_si512(index);
+        return _mm512_loadu_si512(index);
     }
     __m512i neutral_ = _mm512_set1_epi16(16384);
 };
