@@ -1,35 +1,151 @@
-// Sixteen components per vector with AVX2, two vectors per step so that the
-// two dependency chains overlap; the remainder (fewer than 16) goes to the
-// SSE2 path. The sum b + a stays within 16 bits (see blend_line_c.cpp), so
-// the plain wrapping addition, which can issue on one more port than the
-// saturating one, gives the same bits.
+// Sixteen components per vector with AVX2, two or three vectors per step.
+//
+// Lines of up to 8192 components (2730 pixels) read their multipliers from
+// the component row: the row and the line, 16 KB each at most, fit the
+// 32 KB first-level cache together. In longer lines the row would be pushed
+// out of it by the line streaming through, line after line; there the
+// multipliers of a step of 16 pixels are made in registers from its 16
+// gains, 8 KB for the whole line: vector k covers components 16k..16k+15,
+// whose luminances belong to at most 6 pixels; 8 gains from pixel 0, 4 or 8
+// of the step, loaded into both 128-bit halves, are moved to the luminance
+// lanes by a byte shuffle that zeroes the others, and 16384 is or-ed into
+// those. (The extra shuffle costs more than it saves where the row stays
+// in the cache.)
+//
+// The components past the last whole step go by single vectors read with
+// the component row, and a line of 16 or more components ends with one
+// vector laid over its last 16, worked out from the values before any store
+// and written last (where it overlaps, it writes the same bits); a shorter
+// line goes to the SSE2 kernels. The sum b + a stays within 16 bits (see
+// blend_line_c.cpp), so the plain wrapping addition, which can issue on one
+// more port than the saturating one, gives the same bits.
 #include <immintrin.h>
+
+#include <type_traits>
 
 #include "correction/blend_line.h"
 
 namespace {
-inline void Blend16(std::int16_t* line, const std::int16_t* multipliers, __m256i w1, __m256i w2) {
-    auto* p = reinterpret_cast<__m256i*>(line);
-    const __m256i v = _mm256_loadu_si256(p);
-    const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers));
-    const __m256i x = _mm256_slli_epi16(_mm256_mulhi_epi16(v, m), 2);
-    const __m256i r = _mm256_add_epi16(_mm256_mulhi_epi16(v, w1), _mm256_mulhi_epi16(x, w2));
-    _mm256_storeu_si256(p, _mm256_slli_epi16(r, 2));
+// What each kernel does to 16 components v with multipliers m.
+struct Mix {
+    __m256i w1, w2;
+    __m256i operator()(__m256i v, __m256i m) const {
+        const __m256i x = _mm256_slli_epi16(_mm256_mulhi_epi16(v, m), 2);
+        const __m256i r = _mm256_add_epi16(_mm256_mulhi_epi16(v, w1), _mm256_mulhi_epi16(x, w2));
+        return _mm256_slli_epi16(r, 2);
+    }
+};
+
+struct Full {
+    __m256i operator()(__m256i v, __m256i m) const { return _mm256_slli_epi16(_mm256_mulhi_epi16(v, m), 2); }
+};
+
+struct Zero {
+    __m256i operator()(__m256i v, __m256i) const { return _mm256_and_si256(v, _mm256_set1_epi16(~3)); }
+};
+
+template <class Op>
+inline __m256i Apply(const Op& op, const std::int16_t* line, const std::int16_t* multipliers) {
+    return op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line)),
+              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers)));
+}
+
+inline void Store(std::int16_t* line, __m256i value) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line), value);
+}
+
+// Vector k of a step covers components 16k..16k+15, whose luminances belong
+// to pixels 16k / 3 .. (16k + 15) / 3 of the step: 0..5, 6..10, 11..15. The
+// 8 gains loaded for it start at pixel 0, 4 and 8.
+constexpr int kFirstGain[3] = {0, 4, 8};
+
+// For each vector of a step: the byte shuffle that moves the gains to the
+// luminance lanes and zeroes the others, and 16384 at those others.
+struct StepTables {
+    alignas(32) std::int8_t pick[3][32];
+    alignas(32) std::int16_t neutral[3][16];
+};
+
+constexpr StepTables MakeStepTables() {
+    StepTables t{};
+    for (int k = 0; k < 3; ++k) {
+        for (int i = 0; i < 16; ++i) {
+            const int c = 16 * k + i;  // component of the step
+            const bool luma = c % 3 == 0;
+            const int byte = 2 * (c / 3 - kFirstGain[k]);  // within the 8 gains loaded
+            t.pick[k][2 * i] = static_cast<std::int8_t>(luma ? byte : -1);
+            t.pick[k][2 * i + 1] = static_cast<std::int8_t>(luma ? byte + 1 : -1);
+            t.neutral[k][i] = luma ? 0 : 16384;
+        }
+    }
+    return t;
+}
+constexpr StepTables kStepTables = MakeStepTables();
+
+// The multipliers of vector k of a step from the step's gains.
+template <int k>
+inline __m256i StepMultipliers(const std::int16_t* gains) {
+    const __m256i eight =
+        _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gains + kFirstGain[k])));
+    const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.pick[k]));
+    const __m256i neutral = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.neutral[k]));
+    return _mm256_or_si256(_mm256_shuffle_epi8(eight, pick), neutral);
+}
+
+template <class Op, int k>
+inline __m256i StepVector(const Op& op, const std::int16_t* line, const std::int16_t* gains) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16 * k));
+    if constexpr (std::is_same_v<Op, Zero>) return op(v, v);  // the multipliers play no part
+    else return op(v, StepMultipliers<k>(gains));
+}
+
+// The longest line whose component row stays in the first-level cache.
+constexpr std::int32_t kRowInCache = 8192;
+
+// count >= 16.
+template <class Op>
+void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
+    const std::int32_t last = count - 16;
+    const __m256i tail = Apply(op, line + last, rows.components + last);
+    std::int32_t j = 0;
+    if (count <= kRowInCache) {
+        for (; j + 32 <= last; j += 32) {
+            const __m256i r0 = Apply(op, line + j, rows.components + j);
+            const __m256i r1 = Apply(op, line + j + 16, rows.components + j + 16);
+            Store(line + j, r0);
+            Store(line + j + 16, r1);
+        }
+    }
+    for (; j + 48 <= last; j += 48) {
+        const std::int16_t* gains = rows.gains + j / 3;
+        const __m256i r0 = StepVector<Op, 0>(op, line + j, gains);
+        const __m256i r1 = StepVector<Op, 1>(op, line + j, gains);
+        const __m256i r2 = StepVector<Op, 2>(op, line + j, gains);
+        Store(line + j, r0);
+        Store(line + j + 16, r1);
+        Store(line + j + 32, r2);
+    }
+    for (; j < last; j += 16) Store(line + j, Apply(op, line + j, rows.components + j));
+    Store(line + last, tail);
+}
+
+void BlendAny(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
+              std::int16_t k2) {
+    if (count < 16) return kBlendKernels_sse2.any(line, multipliers, count, k1, k2);
+    Blend(line, multipliers, count, Mix{_mm256_set1_epi16(k1), _mm256_set1_epi16(k2)});
+}
+
+void BlendFull(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
+               std::int16_t k2) {
+    if (count < 16) return kBlendKernels_sse2.full(line, multipliers, count, k1, k2);
+    Blend(line, multipliers, count, Full{});
+}
+
+void BlendZero(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
+               std::int16_t k2) {
+    if (count < 16) return kBlendKernels_sse2.zero(line, multipliers, count, k1, k2);
+    Blend(line, multipliers, count, Zero{});
 }
 }  // namespace
 
-void BlendLine_avx2(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
-                    std::int16_t k2) {
-    const __m256i w1 = _mm256_set1_epi16(k1);
-    const __m256i w2 = _mm256_set1_epi16(k2);
-    std::int32_t j = 0;
-    for (; j + 32 <= count; j += 32) {
-        Blend16(line + j, multipliers + j, w1, w2);
-        Blend16(line + j + 16, multipliers + j + 16, w1, w2);
-    }
-    if (j + 16 <= count) {
-        Blend16(line + j, multipliers + j, w1, w2);
-        j += 16;
-    }
-    BlendLine_sse2(line + j, multipliers + j, count - j, k1, k2);
-}
+constinit const BlendKernels kBlendKernels_avx2 = {BlendAny, BlendFull, BlendZero};

@@ -15,11 +15,11 @@ std::int16_t Times4Wrapped(std::int32_t value) {
 }
 }  // namespace
 
-void BlendLine_c(std::int16_t* line, const std::int16_t* multipliers, std::int32_t count, std::int16_t k1,
+void BlendLine_c(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
                  std::int16_t k2) {
     for (std::int32_t j = 0; j < count; ++j) {
         std::int16_t v = line[j];
-        std::int16_t h = HighProduct(v, multipliers[j]);
+        std::int16_t h = HighProduct(v, multipliers.components[j]);
         std::int16_t x = Times4Wrapped(h);
         std::int16_t b = HighProduct(v, k1);
         std::int16_t a = HighProduct(x, k2);

@@ -9,11 +9,15 @@
 
 namespace {
 // One line's multipliers, laid out like a line of YcPixels: the column's gain
-// for the luminance, 1.0 for both colour differences.
+// for the luminance, 1.0 for both colour differences; and the gains alone,
+// for the kernels that expand them themselves. Both as the table stands at
+// the start of the frame.
 alignas(64) constinit std::int16_t MultiplierRow[3 * kMaxColumns] = {};
+alignas(64) constinit std::int16_t FrameGains[kMaxColumns] = {};
 
 void BuildMultiplierRow(std::int32_t width) {
     for (std::int32_t i = 0; i < width; ++i) {
+        FrameGains[i] = ColumnGainTable[i];
         MultiplierRow[3 * i] = ColumnGainTable[i];
         MultiplierRow[3 * i + 1] = kNeutralGain;
         MultiplierRow[3 * i + 2] = kNeutralGain;
@@ -31,9 +35,11 @@ std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable* table, ProcessingRecord* reco
     // 16 bits count: read just those (the host's record is little-endian).
     const BlendWeights w = WeightsForStrength(*reinterpret_cast<const std::int16_t*>(table->track_values));
 
-    const BlendLineFn blend = SelectBlendLine(CpuFeatures());
+    // The kernel is chosen once per frame: at strengths 0 and 256 a shortcut.
+    const BlendLineFn blend = KernelForWeights(SelectBlendKernels(CpuFeatures()), w);
     auto* frame = reinterpret_cast<std::int16_t*>(record->frame);
     const std::ptrdiff_t line_step = std::ptrdiff_t{record->pitch} * 3;
-    for (std::int32_t y = 0; y < record->height; ++y) blend(frame + y * line_step, MultiplierRow, 3 * width, w.k1, w.k2);
+    const LineMultipliers multipliers = {MultiplierRow, FrameGains};
+    for (std::int32_t y = 0; y < record->height; ++y) blend(frame + y * line_step, multipliers, 3 * width, w.k1, w.k2);
     return 1;
 }

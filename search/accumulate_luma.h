@@ -18,6 +18,7 @@ void AccumulateLuma_c(std::int32_t* sums, const YcPixel* line, std::int32_t widt
 void AccumulateLuma_sse2(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
 void AccumulateLuma_sse41(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
 void AccumulateLuma_avx2(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
+void AccumulateLuma_avx512(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
 
 // The fastest path the given CPU features allow (see correction/cpu_features.h).
 AccumulateLumaFn SelectAccumulateLuma(unsigned cpu_features);

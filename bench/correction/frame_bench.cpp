@@ -8,7 +8,16 @@
 #include "correction/cpu_features.h"
 #include "correction/process_frame.h"
 
-BenchFrame::BenchFrame(FrameSize size) : pixels(std::size_t(size.width) * size.height) {
+std::vector<BenchCase> BenchCases() {
+    std::vector<BenchCase> cases;
+    for (FrameSize size : kFrameSizes)
+        for (std::int32_t strength : kBenchStrengths) cases.push_back({size, strength});
+    return cases;
+}
+
+BenchFrame::BenchFrame(BenchCase c) : pixels(std::size_t(c.size.width) * c.size.height) {
+    const FrameSize size = c.size;
+    track_values[0] = c.strength;
     std::uint32_t seed = 12345;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     for (YcPixel& p : pixels)
@@ -29,6 +38,7 @@ std::vector<BenchPath> CoreBenchPaths() {
     std::vector<BenchPath> paths = {{"scalar", ProcessFrame, 0u}};
     if (cpu & kCpuSse2) paths.push_back({"sse2", ProcessFrame, kCpuSse2});
     if (cpu & kCpuAvx2) paths.push_back({"avx2", ProcessFrame, kCpuSse2 | kCpuAvx2});
+    if (cpu & kCpuAvx512) paths.push_back({"avx512", ProcessFrame, kCpuSse2 | kCpuAvx2 | kCpuAvx512});
     paths.push_back({"dispatched", ProcessFrame, ~0u});
     paths.push_back({"load/store", LoadStoreFrame, ~0u});
     return paths;
@@ -41,10 +51,12 @@ void RunPath(const BenchPath& path, BenchFrame& frame) {
 }
 
 void PrintBenchTable(const BenchResults& results) {
-    std::printf("%-12s %-12s %10s %8s %9s %8s\n", "size", "path", "ms/frame", "GB/s", "x scalar", "of pass");
-    for (std::size_t s = 0; s < results.ms.size(); ++s) {
-        const FrameSize size = kFrameSizes[s];
-        const std::vector<double>& ms = results.ms[s];
+    const std::vector<BenchCase> cases = BenchCases();
+    std::printf("%-12s %8s %-12s %10s %8s %9s %8s\n", "size", "strength", "path", "ms/frame", "GB/s", "x scalar",
+                "of pass");
+    for (std::size_t c = 0; c < results.ms.size(); ++c) {
+        const FrameSize size = cases[c].size;
+        const std::vector<double>& ms = results.ms[c];
         double pass_ms = 0;
         for (std::size_t p = 0; p < results.paths.size(); ++p)
             if (std::strcmp(results.paths[p].name, "load/store") == 0) pass_ms = ms[p];
@@ -53,8 +65,8 @@ void PrintBenchTable(const BenchResults& results) {
         for (std::size_t p = 0; p < results.paths.size(); ++p) {
             // frame bytes per second: each byte is read once and written once
             const double gbps = 6.0 * size.width * size.height / (ms[p] * 1e6);
-            std::printf("%-12s %-12s %10.3f %8.2f %9.1f %8.2f\n", label, results.paths[p].name, ms[p], gbps,
-                        ms[0] / ms[p], pass_ms / ms[p]);
+            std::printf("%-12s %8d %-12s %10.3f %8.2f %9.1f %8.2f\n", label, int(cases[c].strength),
+                        results.paths[p].name, ms[p], gbps, ms[0] / ms[p], pass_ms / ms[p]);
         }
     }
 }

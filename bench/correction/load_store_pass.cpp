@@ -7,6 +7,7 @@
 #include "correction/cpu_features.h"
 
 LoadStoreLineFn SelectLoadStoreLine(unsigned cpu_features) {
+    if (cpu_features & kCpuAvx512) return LoadStoreLine_avx512;
     return (cpu_features & kCpuAvx2) ? LoadStoreLine_avx2 : LoadStoreLine_sse2;
 }
 

@@ -11,6 +11,7 @@ using LoadStoreLineFn = void (*)(std::int16_t* line, std::int32_t count);
 
 void LoadStoreLine_sse2(std::int16_t* line, std::int32_t count);
 void LoadStoreLine_avx2(std::int16_t* line, std::int32_t count);
+void LoadStoreLine_avx512(std::int16_t* line, std::int32_t count);
 
 // The widest pass the CPU features allow (SSE2 at least).
 LoadStoreLineFn SelectLoadStoreLine(unsigned cpu_features);

@@ -1,21 +1,23 @@
 // ProcessFrame's paths and the load/store pass, timed with Google Benchmark
-// at the three frame sizes, each the median of 5 repetitions (the machine
-// may be shared); a summary table follows the benchmark's output.
+// at the three frame sizes and two strengths, each the median of 5
+// repetitions interleaved with all the others (the machine may be shared);
+// a summary table follows the benchmark's output.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/correction/frame_bench.h"
 
 namespace {
 BenchResults results;
+const std::vector<BenchCase> cases = BenchCases();
 
-std::string BenchName(std::size_t size, std::size_t path) {
-    const FrameSize s = kFrameSizes[size];
-    return "ProcessFrame/" + std::string(results.paths[path].name) + "/" + std::to_string(s.width) + "x" +
-           std::to_string(s.height);
+std::string BenchName(const BenchCase& c, std::size_t path) {
+    return "ProcessFrame/" + std::string(results.paths[path].name) + "/" + std::to_string(c.size.width) + "x" +
+           std::to_string(c.size.height) + "/s" + std::to_string(c.strength);
 }
 
 // Forwards to the console and keeps the median real time per frame.
@@ -26,9 +28,9 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
-            for (std::size_t s = 0; s < results.ms.size(); ++s)
+            for (std::size_t c = 0; c < results.ms.size(); ++c)
                 for (std::size_t p = 0; p < results.paths.size(); ++p)
-                    if (run.run_name.function_name == BenchName(s, p)) results.ms[s][p] = run.GetAdjustedRealTime();
+                    if (run.run_name.function_name == BenchName(cases[c], p)) results.ms[c][p] = run.GetAdjustedRealTime();
         }
     }
 };
@@ -36,12 +38,12 @@ public:
 
 int main(int argc, char** argv) {
     results.paths = CoreBenchPaths();
-    results.ms.assign(std::size(kFrameSizes), std::vector<double>(results.paths.size(), 0.0));
-    for (std::size_t s = 0; s < std::size(kFrameSizes); ++s) {
-        auto frame = std::make_shared<BenchFrame>(kFrameSizes[s]);
+    results.ms.assign(cases.size(), std::vector<double>(results.paths.size(), 0.0));
+    for (const BenchCase& c : cases) {
+        auto frame = std::make_shared<BenchFrame>(c);
         for (std::size_t p = 0; p < results.paths.size(); ++p) {
             const BenchPath path = results.paths[p];
-            benchmark::RegisterBenchmark(BenchName(s, p).c_str(),
+            benchmark::RegisterBenchmark(BenchName(c, p).c_str(),
                                          [frame, path](benchmark::State& state) {
                                              for (auto _ : state) RunPath(path, *frame);
                                              state.SetBytesProcessed(std::int64_t(state.iterations() * frame->Bytes()));
@@ -53,8 +55,15 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // The repetitions of all benchmarks run in random order, so that a busy
+    // spell of the (shared) machine falls on all paths alike rather than on
+    // one; a flag given on the command line still overrides this.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
     TableReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\n");

@@ -1,53 +1,69 @@
 // The estimation over lines 16 to height - 17 of frames held in memory, at
-// 720x480 and 1920x1080, over 1 and 30 frames: the reference, the production
-// path, and a pass that only reads the same lines, each as its time per frame.
+// 720x480 and 1920x1080, over 1 and 30 frames: the reference, every path,
+// the dispatched one, and the widest pass that only reads the same lines,
+// timed with Google Benchmark (median of 5 repetitions, interleaved with all
+// the others); a summary table of time per frame follows the benchmark's
+// output.
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-#include "bench/search/bench_frames.h"
-#include "bench/search/read_pass.h"
-#include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
-#include "search/estimate_column_gains.h"
+#include "bench/search/estimate_paths.h"
 
 namespace {
-enum Kind { kReference, kProduction, kReadPass };
+const std::vector<EstimateCase> cases = EstimateCases();
+const std::vector<EstimatePath> paths = EstimatePaths();
+std::vector<std::vector<double>> ms(cases.size(), std::vector<double>(paths.size(), 0.0));
 
-void BM_Estimate(benchmark::State& state, Kind kind) {
-    BenchFrames& set = FramesOfSize(static_cast<std::int32_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
-    const auto n = static_cast<std::int32_t>(state.range(2));
-    const HostServiceTable* services = ServeFrames(set);
-    const std::int32_t first = 16, last = set.height - 17;
-    if (kind == kReadPass && !(CpuFeatures() & kCpuAvx2)) state.SkipWithError("no AVX2");
-    for (auto _ : state) {
-        std::int32_t result = 0;
-        if (kind == kReference)
-            result = EstimateColumnGainsReference(set.width, first, last, n, nullptr, services, set.width);
-        else if (kind == kProduction)
-            result = EstimateColumnGains(set.width, first, last, n, nullptr, services, set.width);
-        else
-            for (std::int32_t i = 0; i < n; ++i)
-                result |= ReadLines_avx2(set.frames[i].data(), set.width, first, last, set.width);
-        benchmark::DoNotOptimize(result);
-    }
-    // Frames per second, inverted: the time per frame.
-    state.counters["per_frame"] = benchmark::Counter(
-        n, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    ColumnGainTable = NeutralGains();
+std::string BenchName(const EstimateCase& c, const EstimatePath& p) {
+    return "Estimate/" + std::string(p.name) + "/" + std::to_string(c.width) + "x" + std::to_string(c.height) +
+           "/N" + std::to_string(c.frames);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    for (std::int64_t n : {1, kBenchFrames}) {
-        b->Args({720, 480, n});
-        b->Args({1920, 1080, n});
+// Forwards to the console and keeps the median real time per frame.
+class TableReporter : public benchmark::ConsoleReporter {
+public:
+    TableReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
+            for (std::size_t c = 0; c < cases.size(); ++c)
+                for (std::size_t p = 0; p < paths.size(); ++p)
+                    if (run.run_name.function_name == BenchName(cases[c], paths[p]))
+                        ms[c][p] = run.GetAdjustedRealTime() / cases[c].frames;
+        }
     }
-    b->ArgNames({"w", "h", "N"})->Unit(benchmark::kMillisecond);
-}
-
-BENCHMARK_CAPTURE(BM_Estimate, reference, kReference)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Estimate, production, kProduction)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Estimate, read_pass, kReadPass)->Apply(Sizes);
+};
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    for (const EstimateCase& c : cases)
+        for (const EstimatePath& p : paths)
+            benchmark::RegisterBenchmark(BenchName(c, p).c_str(),
+                                         [c, p](benchmark::State& state) {
+                                             for (auto _ : state) benchmark::DoNotOptimize(RunEstimate(p, c));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->MinTime(0.1)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+    // The repetitions of all benchmarks run in random order, so that a busy
+    // spell of the (shared) machine falls on all paths alike rather than on
+    // one; a flag given on the command line still overrides this.
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    TableReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n");
+    PrintEstimateTable(paths, ms);
+    benchmark::Shutdown();
+    return 0;
+}

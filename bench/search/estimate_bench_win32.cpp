@@ -1,54 +1,50 @@
-// The estimation's benchmark as a plain 32-bit program for Wine: the same
-// cases as the native one, each timed over repeated runs of about 0.3 s,
-// printed as ms per frame.
+// The estimation's benchmark as a plain program for Wine: the same cases
+// and paths as the native one, printed as the same table. Each figure is
+// the median of 9 rounds, each of which times every path of the case in
+// turn for about 30 ms, so that a busy spell of the machine falls on all
+// paths alike rather than on one.
+#include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 
-#include "bench/search/bench_frames.h"
-#include "bench/search/read_pass.h"
-#include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
-#include "search/estimate_column_gains.h"
+#include "bench/search/estimate_paths.h"
 
 namespace {
-enum Kind { kReference, kProduction, kReadPass };
-const char* const kNames[] = {"reference", "production", "read_pass"};
+using Clock = std::chrono::steady_clock;
 
-double MsPerFrame(Kind kind, BenchFrames& set, std::int32_t n) {
-    const HostServiceTable* services = ServeFrames(set);
-    const std::int32_t first = 16, last = set.height - 17;
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    std::int64_t runs = 0;
+double Ms(Clock::time_point since) { return std::chrono::duration<double, std::milli>(Clock::now() - since).count(); }
+
+std::vector<double> MsPerFrame(const std::vector<EstimatePath>& paths, const EstimateCase& c) {
+    constexpr int kRounds = 9;
     volatile std::uint32_t sink = 0;
-    double elapsed = 0;
-    do {
-        if (kind == kReference)
-            sink = EstimateColumnGainsReference(set.width, first, last, n, nullptr, services, set.width);
-        else if (kind == kProduction)
-            sink = EstimateColumnGains(set.width, first, last, n, nullptr, services, set.width);
-        else
-            for (std::int32_t i = 0; i < n; ++i)
-                sink = sink | ReadLines_avx2(set.frames[i].data(), set.width, first, last, set.width);
-        ++runs;
-        elapsed = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    } while (elapsed < 300);
-    return elapsed / (runs * n);
+    std::vector<int> runs;
+    for (const EstimatePath& path : paths) {
+        sink = sink | RunEstimate(path, c);  // warm-up, and the time of one run
+        const Clock::time_point start = Clock::now();
+        sink = sink | RunEstimate(path, c);
+        runs.push_back(std::max(1, int(30 / std::max(Ms(start), 1e-3))));
+    }
+    std::vector<std::vector<double>> ms(paths.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (std::size_t p = 0; p < paths.size(); ++p) {
+            const Clock::time_point start = Clock::now();
+            for (int i = 0; i < runs[p]; ++i) sink = sink | RunEstimate(paths[p], c);
+            ms[p].push_back(Ms(start) / (double(runs[p]) * c.frames));
+        }
+    }
+    std::vector<double> medians;
+    for (std::vector<double>& times : ms) {
+        std::sort(times.begin(), times.end());
+        medians.push_back(times[kRounds / 2]);
+    }
+    return medians;
 }
 }  // namespace
 
 int main() {
-    const bool avx2 = CpuFeatures() & kCpuAvx2;
-    const std::int32_t sizes[][2] = {{720, 480}, {1920, 1080}};
-    for (std::int32_t n : {1, kBenchFrames})
-        for (const auto& size : sizes)
-            for (Kind kind : {kReference, kProduction, kReadPass}) {
-                if (kind == kReadPass && !avx2) continue;
-                BenchFrames& set = FramesOfSize(size[0], size[1]);
-                std::printf("%-10s %4dx%-4d N=%-2d %8.3f ms/frame\n", kNames[kind], size[0], size[1], n,
-                            MsPerFrame(kind, set, n));
-            }
-    ColumnGainTable = NeutralGains();
+    const std::vector<EstimatePath> paths = EstimatePaths();
+    std::vector<std::vector<double>> ms;
+    for (const EstimateCase& c : EstimateCases()) ms.push_back(MsPerFrame(paths, c));
+    PrintEstimateTable(paths, ms);
     return 0;
 }

@@ -1,6 +1,9 @@
-// Single components worked out by hand, through every path. Each case fills a
-// line of 37 components (vector bodies and a tail) with the same value and
-// multiplier, so every lane of every path meets it.
+// Single components worked out by hand, through every path and, at strengths
+// 0 and 256, through its shortcut. Each case fills a line with the same
+// value and gives every pixel the same gain; the luminances fall on every
+// lane of every vector. Lines of 101 components (whole steps of every path
+// and a tail) and of 8259 (past the length from which a path makes the
+// multipliers from the gains).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -15,7 +18,6 @@ struct Case {
     std::int32_t strength;  // the track value; its low 16 bits count
     std::int16_t expected;
 };
-
 
 constexpr Case kCases[] = {
     // neutral gain: the two lowest bits are lost, by floor
@@ -59,20 +61,54 @@ constexpr Case kCases[] = {
     // k1 = -2816, k2 = 19200
     {1000, 16384, 65792, 1000},
     {1000, 16384, 300, 996},
+    // strength 256 (shortcut: 4h wrapped): h = v*m >> 16
+    {1000, 20000, 65792, 1220},
+    {-1000, 20000, 256, -1224},   // h = -306 (floor of -305.2)
+    {-16400, 32737, 256, 32764},  // h = -8193, 4h = -32772 wraps
+    {-32768, -32768, 256, 0},     // h = 16384, 4h = 65536 wraps
+    // strength 0 (shortcut: v & ~3), whatever the gain
+    {1000, 20000, 0, 1000},
+    {1003, -16384, 0, 1000},
+    {-1, 0, 0, -4},
+    {-32768, 32737, 0, -32768},
+    {32767, 12345, 0, 32764},
+    {-5, 16384, 65536, -8},  // 65536 is 0 in its low 16 bits
 };
 
 TEST(BlendLine, HandWorkedComponentsOnEveryPath) {
-    constexpr int kCount = 37;
+    // Every third component is a luminance and meets the case's multiplier;
+    // the colour components between meet 16384 and must come out as the
+    // reference has them.
     for (const BlendPath& path : RunnableBlendPaths()) {
-        for (const Case& c : kCases) {
-            std::vector<std::int16_t> line(kCount, c.value);
-            std::vector<std::int16_t> multipliers(kCount, c.multiplier);
-            const BlendWeights w = WeightsForStrength(c.strength);
-            path.blend(line.data(), multipliers.data(), kCount, w.k1, w.k2);
-            for (int j = 0; j < kCount; ++j)
-                ASSERT_EQ(line[j], c.expected) << path.name << ": v " << c.value << ", m " << c.multiplier
-                                               << ", s " << c.strength << ", component " << j;
+        for (const int count : {101, 8259}) {
+            for (const Case& c : kCases) {
+                const MultiplierRows rows(std::vector<std::int16_t>(count, c.multiplier), count);
+                const BlendWeights w = WeightsForStrength(c.strength);
+                std::vector<std::int16_t> line(count, c.value), reference = line;
+                KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), count, w.k1, w.k2);
+                BlendLine_c(reference.data(), rows.Rows(), count, w.k1, w.k2);
+                for (int j = 0; j < count; ++j)
+                    ASSERT_EQ(line[j], j % 3 == 0 ? c.expected : reference[j])
+                        << path.name << ": v " << c.value << ", m " << c.multiplier << ", s " << c.strength
+                        << ", component " << j << " of " << count;
+            }
         }
+    }
+}
+
+TEST(BlendLine, ShortcutsServeOnlyTheirOwnWeights) {
+    enum Kernel { kAny, kFull, kZero };
+    struct Choice {
+        std::int32_t strength;
+        Kernel kernel;
+    };
+    constexpr Choice kChoices[] = {{256, kFull}, {65792, kFull}, {0, kZero},  {65536, kZero}, {1, kAny},
+                                   {128, kAny},  {255, kAny},    {257, kAny}, {-256, kAny},  {-1, kAny}};
+    for (const BlendPath& path : RunnableBlendPaths()) {
+        const BlendLineFn kernels[] = {path.kernels->any, path.kernels->full, path.kernels->zero};
+        for (const Choice& c : kChoices)
+            EXPECT_EQ(KernelForWeights(*path.kernels, WeightsForStrength(c.strength)), kernels[c.kernel])
+                << path.name << ", strength " << c.strength;
     }
 }
 

@@ -12,7 +12,7 @@
 
 namespace {
 // The paths, by the feature mask that makes the dispatcher pick them.
-constexpr unsigned kPathMasks[] = {0u, kCpuSse2, ~0u};
+constexpr unsigned kPathMasks[] = {0u, kCpuSse2, kCpuSse2 | kCpuAvx2, ~0u};
 
 class ProcessFrameTest : public ::testing::Test {
 protected:

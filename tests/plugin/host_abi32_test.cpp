@@ -70,7 +70,9 @@ TEST_F(HostAbi32Test, TheTableIs35FieldsAtTheirByteOffsets) {
         const bool set = byte == 0 || byte == 12 || byte == 16 || byte == 20 || byte == 24 || byte == 36 ||
                          byte == 40 || byte == 44 || byte == 48 || byte == 64 || byte == 76 || byte == 80 ||
                          byte == 84;
-        if (!set) EXPECT_EQ(field[i], 0u) << "byte " << byte;
+        if (!set) {
+            EXPECT_EQ(field[i], 0u) << "byte " << byte;
+        }
     }
 }
 

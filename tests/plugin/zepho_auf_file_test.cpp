@@ -107,7 +107,9 @@ TEST_F(ZephoAufFile, FilterTableImageAndTheTextsItPointsTo) {
         bool set = false;
         for (const Expected& e : values) set |= e.byte == byte;
         for (int p : pointers) set |= p == byte;
-        if (!set) EXPECT_EQ(field[i], 0u) << "byte " << byte;
+        if (!set) {
+            EXPECT_EQ(field[i], 0u) << "byte " << byte;
+        }
     }
 
     // The texts, Shift-JIS: "ゼフォ(縦線)除去", "強さ", "ゼフォの検索".

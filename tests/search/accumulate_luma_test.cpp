@@ -2,11 +2,13 @@
 // luminances for a set of N, and line widths around each vector step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "search/accumulate_luma.h"
+#include "tests/correction/page_end_buffer.h"
 #include "tests/search/accumulate_paths.h"
 
 namespace {
@@ -47,20 +49,46 @@ TEST(AccumulateLumaTest, EveryLuminanceDividesExactlyOnEveryPath) {
 }
 
 TEST(AccumulateLumaTest, EveryWidthTouchesExactlyItsColumns) {
-    // Widths 0..40 cover the vector steps of 8 and 16 and every tail. The
+    // Widths 0..100 cover the vector steps of 8, 16 and 32 and every tail. The
     // line is exactly `width` pixels long (a read past it is out of bounds
     // under AddressSanitizer) and the sums after the width stay as they were.
     std::mt19937 random(7);
     std::uniform_int_distribution<int> luma(-32768, 32767);
     for (const AccumulatePath& path : RunnableAccumulatePaths()) {
         for (std::int32_t n : {1, 3, 30}) {
-            for (std::int32_t width = 0; width <= 40; ++width) {
+            for (std::int32_t width = 0; width <= 100; ++width) {
                 std::vector<YcPixel> line(width);
                 for (YcPixel& p : line) p = {static_cast<std::int16_t>(luma(random)), 1, 1};
                 std::vector<std::int32_t> expected(width + 16, 12345), sums = expected;
                 AccumulateLuma_div(expected.data(), line.data(), width, LumaDivisorFor(n));
                 path.accumulate(sums.data(), line.data(), width, LumaDivisorFor(n));
                 EXPECT_EQ(sums, expected) << path.name << ", N = " << n << ", width " << width;
+            }
+        }
+    }
+}
+
+TEST(AccumulateLumaTest, NothingPastTheLineOrTheSumsIsTouched) {
+    // The line and the sums each end where an inaccessible page begins, so
+    // that a read or write past either faults, also one by a masked vector
+    // access that AddressSanitizer does not see.
+    std::mt19937 random(11);
+    std::uniform_int_distribution<int> luma(-32768, 32767);
+    for (const AccumulatePath& path : RunnableAccumulatePaths()) {
+        for (std::int32_t n : {1, 30}) {
+            for (std::int32_t width = 1; width <= 100; ++width) {
+                std::vector<YcPixel> pixels(width);
+                for (YcPixel& p : pixels) p = {static_cast<std::int16_t>(luma(random)), 1, 1};
+                std::vector<std::int32_t> expected(width, 777);
+                AccumulateLuma_div(expected.data(), pixels.data(), width, LumaDivisorFor(n));
+
+                PageEndBuffer<YcPixel> line(width);
+                PageEndBuffer<std::int32_t> sums(width);
+                std::copy(pixels.begin(), pixels.end(), line.data());
+                std::fill(sums.data(), sums.data() + width, 777);
+                path.accumulate(sums.data(), line.data(), width, LumaDivisorFor(n));
+                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), sums.data()))
+                    << path.name << ", N = " << n << ", width " << width;
             }
         }
     }

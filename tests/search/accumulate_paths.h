@@ -18,6 +18,7 @@ inline std::vector<AccumulatePath> RunnableAccumulatePaths() {
     const unsigned cpu = CpuFeatures();
     if (cpu & kCpuSse2) paths.push_back({"sse2", AccumulateLuma_sse2, kCpuSse2});
     if (cpu & kCpuSse41) paths.push_back({"sse41", AccumulateLuma_sse41, kCpuSse2 | kCpuSse41});
-    if (cpu & kCpuAvx2) paths.push_back({"avx2", AccumulateLuma_avx2, ~0u});
+    if (cpu & kCpuAvx2) paths.push_back({"avx2", AccumulateLuma_avx2, kCpuSse2 | kCpuSse41 | kCpuAvx2});
+    if (cpu & kCpuAvx512) paths.push_back({"avx512", AccumulateLuma_avx512, ~0u});
     return paths;
 }
