@@ -11,6 +11,7 @@
 #include <deque>
 #include <utility>
 
+#include "tools/host/background_job.h"
 #include "tools/host/host_failure.h"
 #include "tools/host/search_report.h"
 
@@ -39,6 +40,20 @@ struct Clip {
 };
 Clip clip;
 
+// While the main loop works on a frame, the reader thread reads the next
+// one, when nothing has been read ahead for a search: in order, from where
+// the input stands.
+struct Prefetch {
+    bool pending = false;
+    std::int64_t number = 0;               // the frame it reads
+    std::int64_t offset = -1, end = -1;    // where it starts and ends in a file
+    std::vector<std::uint8_t> planes;
+    int got = 0;  // as ReadY4mFrame: 1, 0 or -1
+    std::string error;
+};
+Prefetch prefetch;
+BackgroundJob reader;
+
 [[noreturn]] void FailFrame(std::int64_t number, const std::string& error) {
     Fail(kExitInput, clip.name + ": frame " + std::to_string(number) + ": " + error);
 }
@@ -46,6 +61,39 @@ Clip clip;
 std::int64_t Tell() { return _ftelli64(clip.in); }
 void Seek(std::int64_t offset) {
     if (_fseeki64(clip.in, offset, SEEK_SET) != 0) Fail(kExitInput, clip.name + ": cannot seek: " + std::strerror(errno));
+}
+
+void ReadPrefetched(void*) {
+    if (clip.seekable) prefetch.offset = Tell();
+    prefetch.got = ReadY4mFrame(clip.in, clip.format, prefetch.planes, prefetch.error);
+    if (clip.seekable) prefetch.end = Tell();
+}
+
+// Starts reading frame `next` on the reader thread, unless it is read ahead
+// already or the clip has ended.
+void StartPrefetch() {
+    if (prefetch.pending || clip.ended || !clip.held.empty() || !clip.offsets.empty()) return;
+    if (clip.resume >= 0) Seek(clip.resume), clip.resume = -1;
+    prefetch.number = clip.next;
+    prefetch.pending = reader.Start(ReadPrefetched, nullptr);
+}
+
+// Waits for a prefetch under way and makes its frame the first one read
+// ahead (a pipe's frame held, a file's offset known), so that whatever
+// comes next finds the input as if the main thread had read it.
+void JoinPrefetch() {
+    if (!prefetch.pending) return;
+    reader.Wait();
+    prefetch.pending = false;
+    if (prefetch.got < 0) FailFrame(prefetch.number, prefetch.error);
+    if (prefetch.got == 0) {
+        clip.ended = true;
+    } else if (clip.seekable) {
+        clip.offsets.push_back(prefetch.offset);
+        clip.resume = prefetch.end;
+    } else {
+        clip.held.push_back(std::move(prefetch.planes));
+    }
 }
 
 // Reads the frame at the input's position; false at the clean end.
@@ -60,6 +108,7 @@ bool ReadFrame(std::int64_t number, std::vector<std::uint8_t>& planes) {
 // known. False when the clip ends before it, or when a pipe would have to
 // hold more than the bound (then the refusal is logged).
 bool ReadAheadTo(std::int64_t number) {
+    JoinPrefetch();
     const std::int64_t index = number - clip.next;
     if (clip.seekable) {
         while (std::int64_t(clip.offsets.size()) <= index) {
@@ -175,6 +224,17 @@ std::int32_t ClipNext() { return clip.next; }
 bool NextFrameExists() { return ReadAheadTo(clip.next); }
 
 bool TakeNextFrame(std::vector<std::uint8_t>& planes) {
+    if (prefetch.pending) {
+        // The usual way: the frame was read while the last one was worked on.
+        reader.Wait();
+        prefetch.pending = false;
+        if (prefetch.got < 0) FailFrame(prefetch.number, prefetch.error);
+        if (prefetch.got == 0) return clip.ended = true, false;
+        std::swap(planes, prefetch.planes);
+        ++clip.next;
+        StartPrefetch();
+        return true;
+    }
     if (clip.held.empty() && clip.offsets.empty()) {
         // Nothing read ahead: straight on in the input.
         if (clip.resume >= 0) Seek(clip.resume), clip.resume = -1;
@@ -187,6 +247,7 @@ bool TakeNextFrame(std::vector<std::uint8_t>& planes) {
         clip.held.pop_front();
     }
     ++clip.next;
+    StartPrefetch();
     return true;
 }
 

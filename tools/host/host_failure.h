@@ -13,8 +13,12 @@ inline constexpr int kExitSearch = 6;         // a search that did not run or re
 inline constexpr int kExitSearchTimeout = 7;  // a search that did not end within its time limit
 inline constexpr int kExitMemory = 8;         // not enough memory for the clip's frames
 
-// Prints "zepho-host: message" on stderr and exits with `code`.
+// Prints "zepho-host: message" on stderr, runs the cleanup (which removes
+// partial outputs) and exits with `code` at once: the reading and writing
+// threads may hold the C runtime's streams, whose flushing at exit could
+// wait on them.
 [[noreturn]] void Fail(int code, const std::string& message);
+void SetFailureCleanup(void (*cleanup)());
 
 // Whether a progress line ("\rframe N ...") stands unfinished on stderr, so
 // that a failure starts a line of its own.

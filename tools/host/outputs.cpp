@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/host/background_job.h"
 #include "tools/host/host_failure.h"
 #include "tools/host/plugin_module.h"
 
@@ -23,6 +24,23 @@ int pending_count = 0;
 std::FILE* clip = nullptr;
 bool clip_is_stdout = false;
 volatile LONG committing = 0;  // set once renaming starts: nothing is discarded after
+
+// The frame being written on the writer thread, and how that went.
+struct FrameWrite {
+    const Y4mFormat* format = nullptr;
+    std::span<const std::uint8_t> planes;
+    bool failed = false;
+    int error = 0;  // errno of the failed write, read on that thread
+};
+FrameWrite frame_write;
+BackgroundJob writer;
+
+void WriteFrame(void*) {
+    if (!WriteY4mFrame(clip, *frame_write.format, frame_write.planes)) {
+        frame_write.error = errno;
+        frame_write.failed = true;
+    }
+}
 
 // Why writing `path` failed: msvcrt under Wine may report a full disk as
 // EINVAL, so the free space of the file's folder is asked as well.
@@ -43,7 +61,7 @@ PendingFile& AddPending(const std::string& path) {
 }  // namespace
 
 void OpenClipOutput(const std::string& path) {
-    std::atexit(DiscardOutputs);  // every failure exits through here
+    SetFailureCleanup(DiscardOutputs);  // every failure exits through here
     if (path == "-") {
         _setmode(_fileno(stdout), _O_BINARY);
         clip = stdout;
@@ -62,6 +80,18 @@ std::FILE* ClipOutput() { return clip; }
     Fail(kExitOutput, "cannot write " + pending[0].temp + ": " + WriteError(pending[0].temp, error));
 }
 
+void WriteClipFrame(const Y4mFormat& format, std::span<const std::uint8_t> planes) {
+    FinishClipWrites();
+    frame_write.format = &format;
+    frame_write.planes = planes;
+    if (!writer.Start(WriteFrame, nullptr)) WriteFrame(nullptr);
+}
+
+void FinishClipWrites() {
+    writer.Wait();
+    if (frame_write.failed) FailClipWrite(frame_write.error);
+}
+
 void StageOutput(const std::string& path, const std::string& bytes) {
     const PendingFile& f = AddPending(path);
     std::FILE* out = std::fopen(f.temp.c_str(), "wb");
@@ -71,6 +101,7 @@ void StageOutput(const std::string& path, const std::string& bytes) {
 }
 
 void CommitOutputs() {
+    FinishClipWrites();
     if (std::fflush(clip) != 0) FailClipWrite(errno);
     if (!clip_is_stdout) {
         const bool closed = std::fclose(clip) == 0;
@@ -91,6 +122,7 @@ void CommitOutputs() {
 
 void DiscardOutputs() {
     if (InterlockedCompareExchange(&committing, 1, 0) != 0) return;
+    writer.Wait();  // the file is closed below
     // A file that is still open cannot be deleted on Windows.
     if (clip && !clip_is_stdout) {
         std::fclose(clip);

@@ -7,12 +7,23 @@
 // so the exit code tells.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
+
+#include "tools/y4m/y4m.h"
 
 // Opens the clip output, or ends through Fail (exit code 5).
 void OpenClipOutput(const std::string& path);
 std::FILE* ClipOutput();
+
+// Writes a frame of the clip on a thread of its own, so that the write
+// overlaps the work on the next frame. `planes` must stay as they are until
+// the next WriteClipFrame or FinishClipWrites, which wait for this write
+// (and end the run, exit code 5, when it failed).
+void WriteClipFrame(const Y4mFormat& format, std::span<const std::uint8_t> planes);
+void FinishClipWrites();
 
 // Ends the run after a failed write of the clip, with errno as the write
 // left it, saying why in words a user can act on.
@@ -22,7 +33,8 @@ std::FILE* ClipOutput();
 // committed; ends through Fail when it cannot.
 void StageOutput(const std::string& path, const std::string& bytes);
 
-// Completes the clip and renames every output into place.
+// Waits for the clip's writes, completes it and renames every output into
+// place.
 void CommitOutputs();
 
 // Removes every temporary file not yet committed. Safe at exit, from the

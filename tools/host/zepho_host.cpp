@@ -9,6 +9,7 @@
 //   search_button    the button, the dialog and the search's time limit
 //   gain_block       the 8192-byte gain block as a file
 //   outputs          the outputs, committed together when complete
+//   background_job   the threads that read and write the clip beside the work
 #include <windows.h>
 
 #include <psapi.h>
@@ -85,7 +86,10 @@ int Run(const Options& o) {
     OpenClip(o.input, std::size_t(o.read_ahead_mib) << 20);
     const Y4mFormat& format = ClipFormat();
     std::vector<YcPixel> frame(std::size_t(ClipPitch()) * format.height);
-    std::vector<std::uint8_t> planes;
+    // Frames are read into `planes` while the last one is worked on, and
+    // written from one of two buffers while the next one is.
+    std::vector<std::uint8_t> planes, written[2];
+    for (auto& w : written) w.resize(format.FrameBytes());
 
     OpenClipOutput(o.output);
     // Progress only on a console: in a log or a pipe it would be noise.
@@ -115,8 +119,9 @@ int Run(const Options& o) {
         const double before = Seconds();
         table->process_frame(table, &record);
         filter_seconds += Seconds() - before;
-        YcToPlanes(format, frame.data(), ClipPitch(), planes);
-        if (!WriteY4mFrame(ClipOutput(), format, planes)) FailClipWrite(errno);
+        std::vector<std::uint8_t>& out = written[ClipNext() % 2];
+        YcToPlanes(format, frame.data(), ClipPitch(), out);
+        WriteClipFrame(format, out);
         if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
 
         const double now = Seconds();
