@@ -6,8 +6,9 @@
 # gets a known per-column gain pattern; the search measures the band, the
 # correction evens it out. Writes demo/before.png, demo/after.png and
 # demo/columns.png (the band's column means before and after), and
-# demo/detail.png (a search of the detailed picture, for contrast); prints
-# one line: the spread of the band's column means before and after, and how
+# demo/detail.png (a search of the detailed picture, for contrast); does
+# the same search and correction on a 10-bit version of the clip; prints a
+# line for the 10-bit clip and one line: the spread of the band's column means before and after, and how
 # far the measured gains lie from the inverse of the known pattern, naming
 # the build that produced them: the 32-bit zepho.auf where the machine runs
 # 32-bit programs, else its 64-bit twin. Every step's output is in
@@ -44,10 +45,12 @@ for picture in detail:detail striped:before corrected:after; do
     step "demo-picture-${picture#*:}" ffmpeg -v error -y -i "$out/${picture%:*}.y4m" -frames:v 1 -update 1 "$out/${picture#*:}.png"
 done
 
-# Column means of the band's inner lines in the first frame: column_means CLIP OUT.
+# Column means of the band's inner lines in the first frame, in the clip's
+# own levels: column_means CLIP OUT [BITS].
 column_means() {
-    ffmpeg -v error -i "$1" -frames:v 1 -vf "crop=$w:$((last - first + 1)):0:$first,format=gray" -f rawvideo - >"$2.raw"
-    od -An -v -tu1 -w$w "$2.raw" |
+    if [ "${3:-8}" = 8 ]; then gray=gray size=1; else gray=gray${3}le size=2; fi
+    ffmpeg -v error -i "$1" -frames:v 1 -vf "crop=$w:$((last - first + 1)):0:$first,format=$gray" -f rawvideo - >"$2.raw"
+    od -An -v -tu$size -w$((size * w)) "$2.raw" |
         awk -v w=$w '{ for (i = 1; i <= w; ++i) s[i] += $i; n++ } END { for (i = 1; i <= w; ++i) print i - 1, s[i] / n }' >"$2"
     rm -f "$2.raw"
     [ -s "$2" ]
@@ -68,6 +71,16 @@ PLOT
 }
 step "demo-plot-columns" plot_columns
 
+# The same on a 10-bit clip, as cameras and screen recorders give: read,
+# corrected and written back in its own format.
+step "demo-make-striped-10-bit-clip" ffmpeg -v error -y -f lavfi -i "testsrc2=size=${w}x$((h - band)):rate=25:duration=$((frames / 25 + 1))" \
+    -vf "pad=$w:$h:0:0:color=0x707070,format=yuv420p10le,geq=lum='clip(lum(X,Y)*($pattern),0,1023)':cb='cb(X,Y)':cr='cr(X,Y)'" \
+    -frames:v $frames -strict -1 -f yuv4mpegpipe "$out/striped10.y4m"
+step "demo-search-band-10-bit" host --search "$first,$last,5@0" zepho.auf "$out/striped10.y4m" "$out/corrected10.y4m"
+step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/before10.dat" 10
+step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
+format10=$(head -c 100 "$out/corrected10.y4m" | head -n 1 | tr ' ' '\n' | grep '^C')
+
 spread() { awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"; }
 # Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
 closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
@@ -75,3 +88,4 @@ closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
     END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
           printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }')
 echo "stripes ($build_label): column means of the band spread $(spread "$out/before.dat") before, $(spread "$out/after.dat") after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
+echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $(spread "$out/before10.dat") before, $(spread "$out/after10.dat") after (10-bit levels)"
