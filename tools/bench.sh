@@ -1,25 +1,48 @@
 #!/bin/sh
-# Builds what is missing and prints the frame correction's figures: natively
-# with Google Benchmark, then a Windows build under Wine (the real zepho.auf
-# beside each path of the core): the 32-bit build where the machine runs
-# 32-bit programs, else its 64-bit twin. Takes about a minute.
-# Build folders: build/bench-native and build/bench-win32 or build/bench-win64.
+# Builds what is missing and prints, in one run, the figures of the three
+# hot parts, natively and under Wine (the 32-bit build where the machine
+# runs 32-bit programs, else its 64-bit twin):
+# - the frame correction: every path, the dispatched one, the widest
+#   in-place pass, and under Wine the real zepho.auf beside them, at 720x480,
+#   1920x1080 and 3840x2160, strengths 256 and 200;
+# - the gain estimation: the reference, every path, the dispatched one and
+#   the widest read pass, N = 1 and 30, 720x480 and 1920x1080;
+# - the clip side of zepho-host: reading, both conversions on every path,
+#   and writing a 1080p frame, 8 and 10 bits.
+# Takes a few minutes. Build folders: build/bench-native and
+# build/bench-win32 or build/bench-win64.
 set -eu
 cd "$(dirname "$0")/.."
 sh tools/setup.sh
 . tools/steps.sh
 windows_build
 wbuild=build/bench-${build#build/}
+native_programs="zepho_frame_bench_native zepho_estimate_bench zepho_y4m_bench"
+windows_programs="zepho_frame_bench_windows zepho_estimate_bench_windows zepho_y4m_bench"
 
 step configure-bench-native cmake -S . -B build/bench-native
-step build-bench-native cmake --build build/bench-native -j 2 --target zepho_frame_bench_native
+step build-bench-native cmake --build build/bench-native -j 2 --target $native_programs
 step "configure-bench-${build#build/}" cmake -S . -B $wbuild -DCMAKE_TOOLCHAIN_FILE=$toolchain
-step "build-bench-${build#build/}" cmake --build $wbuild -j 2 --target zepho_frame_bench_win32
+step "build-bench-${build#build/}" cmake --build $wbuild -j 2 --target $windows_programs
+step "wine-prefix-bench-${build#build/}" sh $wbuild/wine-prefix.sh setup
+scratch=$PWD/build/bench-scratch
+mkdir -p "$scratch"
 
-echo "== native (x86-64, Google Benchmark)"
+echo "== native (x86-64, Google Benchmark): the frame correction"
 build/bench-native/bin/zepho_frame_bench_native --benchmark_color=false
 echo
-echo "== $build_label (zepho.auf and the statically linked core)"
-step "wine-prefix-bench-${build#build/}" sh $wbuild/wine-prefix.sh setup
-(cd $wbuild/bin && ../wine-run.sh zepho_frame_bench_win32.exe)
+echo "== $build_label: the frame correction (zepho.auf and the statically linked core)"
+(cd $wbuild/bin && ../wine-run.sh zepho_frame_bench_windows.exe)
+echo
+echo "== native (x86-64, Google Benchmark): the gain estimation"
+build/bench-native/bin/zepho_estimate_bench --benchmark_color=false
+echo
+echo "== $build_label: the gain estimation"
+(cd $wbuild/bin && ../wine-run.sh zepho_estimate_bench_windows.exe)
+echo
+echo "== native: the clip side of zepho-host"
+build/bench-native/bin/zepho_y4m_bench "$scratch"
+echo
+echo "== $build_label: the clip side of zepho-host"
+(cd $wbuild/bin && ../wine-run.sh zepho_y4m_bench.exe "$scratch")
 sh $wbuild/wine-prefix.sh stop
