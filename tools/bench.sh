@@ -28,21 +28,18 @@ step "wine-prefix-bench-${build#build/}" sh $wbuild/wine-prefix.sh setup
 scratch=$PWD/build/bench-scratch
 mkdir -p "$scratch"
 
-echo "== native (x86-64, Google Benchmark): the frame correction"
-build/bench-native/bin/zepho_frame_bench_native --benchmark_color=false
-echo
-echo "== $build_label: the frame correction (zepho.auf and the statically linked core)"
-(cd $wbuild/bin && ../wine-run.sh zepho_frame_bench_windows.exe)
-echo
-echo "== native (x86-64, Google Benchmark): the gain estimation"
-build/bench-native/bin/zepho_estimate_bench --benchmark_color=false
-echo
-echo "== $build_label: the gain estimation"
-(cd $wbuild/bin && ../wine-run.sh zepho_estimate_bench_windows.exe)
-echo
-echo "== native: the clip side of zepho-host"
-build/bench-native/bin/zepho_y4m_bench "$scratch"
-echo
-echo "== $build_label: the clip side of zepho-host"
-(cd $wbuild/bin && ../wine-run.sh zepho_y4m_bench.exe "$scratch")
+# part NAME NATIVE-COMMAND WINDOWS-PROGRAM [ARGS]: one part, both ways.
+part() {
+    echo "== native (x86-64): $1"
+    $2
+    echo
+    echo "== $build_label: $1"
+    (cd $wbuild/bin && ../wine-run.sh "$3" ${4:-})
+    echo
+}
+part "the frame correction (Google Benchmark; under Wine zepho.auf beside the core)" \
+    "build/bench-native/bin/zepho_frame_bench_native --benchmark_color=false" zepho_frame_bench_windows.exe
+part "the gain estimation" "build/bench-native/bin/zepho_estimate_bench --benchmark_color=false" \
+    zepho_estimate_bench_windows.exe
+part "the clip side of zepho-host" "build/bench-native/bin/zepho_y4m_bench $scratch" zepho_y4m_bench.exe "$scratch"
 sh $wbuild/wine-prefix.sh stop

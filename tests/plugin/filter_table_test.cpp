@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "correction/blend_line.h"
 #include "tests/plugin/loaded_plugin.h"
+#include "tests/plugin/process_frame_check.h"
 
 namespace {
 std::string Bytes(const char* text) { return text ? std::string(text) : std::string("(null)"); }
@@ -104,29 +104,8 @@ TEST_F(PluginTest, ImportsOnlyKernelUserAndTheCRuntime) {
 // The frame correction reached through byte 48, against the reference, with
 // gains the host writes into the extra-data block.
 TEST_F(PluginTest, ProcessFrameThroughTheTableMatchesTheReference) {
-    FilterTable* table = plugin.get_filter_table();
-    auto* gains = static_cast<std::int16_t*>(table->extra_data);
-    constexpr int kWidth = 37, kHeight = 3, kPitch = 41;
-    for (int i = 0; i < kWidth; ++i) gains[i] = std::int16_t(9000 + 701 * i);
-
-    std::int32_t track_values[1] = {200};
-    table->track_values = track_values;
-    std::vector<std::int16_t> multipliers(3 * kWidth);
-    for (int i = 0; i < kWidth; ++i) multipliers[3 * i] = gains[i], multipliers[3 * i + 1] = multipliers[3 * i + 2] = 16384;
-    const BlendWeights w = WeightsForStrength(200);
-
-    std::vector<std::int16_t> frame(3 * kPitch * kHeight + 3);
-    for (std::size_t j = 0; j < frame.size(); ++j) frame[j] = std::int16_t(j * 2654435761u >> 7);
-    std::vector<std::int16_t> expected = frame;
-    for (int y = 0; y < kHeight; ++y) BlendLine_c(&expected[3 * kPitch * y], multipliers.data(), 3 * kWidth, w.k1, w.k2);
-
-    ProcessingRecord record{};
-    record.frame = reinterpret_cast<YcPixel*>(frame.data());
-    record.width = kWidth;
-    record.height = kHeight;
-    record.pitch = kPitch;
-    EXPECT_EQ(table->process_frame(table, &record), 1);
-    EXPECT_TRUE(frame == expected);
-    table->track_values = nullptr;
+    EXPECT_TRUE(ProcessFrameMatchesReference(plugin.get_filter_table(), [](FilterTable* table, ProcessingRecord* record) {
+        return table->process_frame(table, record);
+    }));
 }
 }  // namespace
