@@ -37,7 +37,7 @@ part() {
     (cd $wbuild/bin && ../wine-run.sh "$3" ${4:-})
     echo
 }
-part "the frame correction (Google Benchmark; under Wine zepho.auf beside the core)" \
+part "the frame correction (natively with Google Benchmark, then its summary; under Wine zepho.auf beside the core)" \
     "build/bench-native/bin/zepho_frame_bench_native --benchmark_color=false" zepho_frame_bench_windows.exe
 part "the gain estimation" "build/bench-native/bin/zepho_estimate_bench --benchmark_color=false" \
     zepho_estimate_bench_windows.exe
