@@ -15,9 +15,20 @@ bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) !
 
 namespace {
 // Starts the host with the given standard handles and waits for it.
-HostRun Run(const std::string& args, HANDLE in, HANDLE out, DWORD time_limit_ms) {
+// Opened sharing everything: under Wine a process that has ended may hold
+// its inherited handles a moment longer, and the next run opens them anew.
+HANDLE OpenShared(const std::string& path, bool write) {
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE err = CreateFileA("host_run.err", GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &inherit,
+                       write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
+}
+
+HostRun Run(const std::string& args, HANDLE in, HANDLE out, DWORD time_limit_ms) {
+    // A file of its own for every run's stderr, for the same reason.
+    static int runs = 0;
+    const std::string err_path = "host_run_" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(runs++) + ".err";
+    HANDLE err = OpenShared(err_path, true);
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -25,7 +36,10 @@ HostRun Run(const std::string& args, HANDLE in, HANDLE out, DWORD time_limit_ms)
     PROCESS_INFORMATION process{};
     std::string command = "zepho-host.exe " + args;
     HostRun run;
-    if (CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    const bool started =
+        CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    const DWORD start_error = GetLastError();
+    if (started) {
         // The child holds its own copies now: ours would keep the pipes open.
         CloseHandle(in), CloseHandle(out), in = out = nullptr;
         if (WaitForSingleObject(process.hProcess, time_limit_ms) == WAIT_TIMEOUT) {
@@ -39,7 +53,8 @@ HostRun Run(const std::string& args, HANDLE in, HANDLE out, DWORD time_limit_ms)
     if (in) CloseHandle(in);
     if (out) CloseHandle(out);
     CloseHandle(err);
-    run.err = ReadFile("host_run.err");
+    run.err = started ? ReadFile(err_path) : "(the test could not start zepho-host.exe: error " + std::to_string(start_error) + ")";
+    DeleteFileA(err_path.c_str());
     return run;
 }
 
@@ -98,11 +113,6 @@ HostRun RunHostPiped(const std::string& args, const std::string& input, std::str
 
 HostRun RunHost(const std::string& args, const std::string& stdin_path, const std::string& stdout_path,
                 DWORD time_limit_ms) {
-    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    auto open = [&](const std::string& path, bool write) {
-        return CreateFileA(path.c_str(), write ? GENERIC_WRITE : GENERIC_READ, FILE_SHARE_READ, &inherit,
-                           write ? CREATE_ALWAYS : OPEN_EXISTING, 0, nullptr);
-    };
-    return Run(args, stdin_path.empty() ? open("NUL", false) : open(stdin_path, false),
-               stdout_path.empty() ? open("NUL", true) : open(stdout_path, true), time_limit_ms);
+    return Run(args, OpenShared(stdin_path.empty() ? "NUL" : stdin_path, false),
+               OpenShared(stdout_path.empty() ? "NUL" : stdout_path, true), time_limit_ms);
 }
