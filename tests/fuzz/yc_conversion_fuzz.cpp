@@ -27,8 +27,7 @@
 namespace {
 constexpr std::size_t kShapeBytes = 6;
 constexpr Chroma kLayouts[] = {Chroma::k420, Chroma::k422, Chroma::k444, Chroma::kMono};
-// The reference, then each SIMD path the CPU has; a mask the CPU cannot
-// honour gives a path already listed, which is skipped.
+// The reference, then each SIMD path the CPU has.
 constexpr unsigned kPathMasks[] = {0u, kCpuSse2 | kCpuSse41, ~0u};
 
 struct Shape {
@@ -72,21 +71,22 @@ int SampleAt(const Y4mFormat& format, const std::vector<std::uint8_t>& planes, s
 
 std::size_t SampleCount(const Y4mFormat& format) { return format.FrameBytes() / format.SampleBytes(); }
 
-// Runs `convert` once on each distinct path, the reference first.
+// Runs `convert` on the path each mask gives, the reference first. The masks
+// add features in order, so a mask the CPU cannot honour repeats the path
+// before it, which is not run again.
 template <class Convert>
 void OnEveryPath(Convert convert) {
-    const char* done[std::size(kPathMasks)] = {};
-    for (std::size_t p = 0; p < std::size(kPathMasks); ++p) {
-        SetCpuFeatureMask(kPathMasks[p]);
-        done[p] = SelectYcConversion(CpuFeatures()).name;
-        if (std::find_if(done, done + p, [&](const char* name) { return std::strcmp(name, done[p]) == 0; }) ==
-            done + p)
-            convert(p == 0);
+    const char* last = nullptr;
+    for (unsigned mask : kPathMasks) {
+        SetCpuFeatureMask(mask);
+        const char* name = SelectYcConversion(CpuFeatures()).name;
+        if (last == nullptr || std::strcmp(name, last) != 0) convert(last == nullptr);
+        last = name;
     }
     SetCpuFeatureMask(~0u);
 }
 
-// A frame of `pixels` pixels, each `canary`, converted from the planes.
+// The frame at its exact size, every pixel `canary` until converted from the planes.
 std::vector<YcPixel> ToYc(const Shape& shape, const std::vector<std::uint8_t>& planes, YcPixel canary) {
     std::vector<YcPixel> frame(shape.FramePixels(), canary);
     PlanesToYc(shape.format, planes, frame.data(), shape.pitch);
