@@ -9,7 +9,7 @@ mkdir -p "$work/corpus" "$work/findings"
 "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="$work/findings/" "$work/corpus" "$seeds" >"$work/log" 2>&1
 status=$?
-grep -E '^#[0-9]+ +DONE' "$work/log" | tail -n 1
+grep -E '^#[0-9]+[[:space:]]+DONE' "$work/log" | tail -n 1
 grep -E '^stat::number_of_executed_units' "$work/log"
 if [ $status -ne 0 ]; then
     echo "fuzz: $(basename "$target") found a fault (exit code $status); the input is in $work/findings, the log in $work/log." \
