@@ -22,9 +22,7 @@ windows_programs="zepho_frame_bench_windows zepho_estimate_bench_windows zepho_y
 
 step configure-bench-native cmake -S . -B build/bench-native
 step build-bench-native cmake --build build/bench-native -j 2 --target $native_programs
-step "configure-bench-${build#build/}" cmake -S . -B $wbuild -DCMAKE_TOOLCHAIN_FILE=$toolchain
-step "build-bench-${build#build/}" cmake --build $wbuild -j 2 --target $windows_programs
-step "wine-prefix-bench-${build#build/}" sh $wbuild/wine-prefix.sh setup
+windows_prepare $wbuild $windows_programs
 scratch=$PWD/build/bench-scratch
 mkdir -p "$scratch"
 

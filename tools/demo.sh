@@ -17,10 +17,7 @@ set -eu
 cd "$(dirname "$0")/.."
 sh tools/setup.sh demo
 . tools/steps.sh
-windows_build
-step "configure-${build#build/}" cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=$toolchain
-step "build-${build#build/}" cmake --build $build -j "$(nproc)" --target zepho zepho-host
-step "wine-prefix-${build#build/}" sh $build/wine-prefix.sh setup
+windows_ready zepho zepho-host
 
 w=320 h=240 band=40 frames=10
 mkdir -p demo

@@ -19,10 +19,7 @@ sh tools/setup.sh demo
 command -v hyperfine >/dev/null || step_install=1
 . tools/steps.sh
 [ -z "${step_install:-}" ] || step install-hyperfine env DEBIAN_FRONTEND=noninteractive apt-get install -y hyperfine
-windows_build
-step "configure-${build#build/}" cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=$toolchain
-step "build-${build#build/}" cmake --build $build -j "$(nproc)" --target zepho zepho-host
-step "wine-prefix-${build#build/}" sh $build/wine-prefix.sh setup
+windows_ready zepho zepho-host
 work=$PWD/build/host-speed
 mkdir -p "$work"
 trap 'rm -f "$work"/clip*.y4m "$work"/out*.y4m' EXIT

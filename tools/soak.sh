@@ -13,10 +13,7 @@ cd "$(dirname "$0")/.."
 frames=${1:-3000}
 sh tools/setup.sh demo
 . tools/steps.sh
-windows_build
-step "configure-${build#build/}" cmake -S . -B $build -DCMAKE_TOOLCHAIN_FILE=$toolchain
-step "build-${build#build/}" cmake --build $build -j "$(nproc)" --target zepho zepho-host
-step "wine-prefix-${build#build/}" sh $build/wine-prefix.sh setup
+windows_ready zepho zepho-host
 work=$PWD/build/soak
 mkdir -p "$work"
 trap 'rm -f "$work/clip.y4m" "$work/out.y4m"' EXIT

@@ -8,6 +8,10 @@
 # build/win32 under 32-bit Wine, where the machine runs 32-bit programs;
 # else its 64-bit twin, build/win64 under 64-bit Wine. Sets `build`,
 # `toolchain` and `build_label`, and says on stderr why when it falls back.
+#
+# windows_prepare DIR TARGET...: after windows_build, configures and builds
+# TARGETs of that build in DIR and makes DIR's Wine prefix.
+# windows_ready TARGET...: both, in the build's own folder.
 script=${0##*/}
 logs=$PWD/build/logs
 mkdir -p "$logs"
@@ -32,4 +36,17 @@ windows_build() {
         build_label="win64 twin: the same code as a 64-bit DLL under 64-bit Wine"
         echo "$script: ${answer#no: }; using the 64-bit twin build" >&2
     fi
+}
+
+windows_prepare() {
+    dir=$1
+    shift
+    step "configure-${dir#build/}" cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE=$toolchain
+    step "build-${dir#build/}" cmake --build "$dir" -j "$(nproc)" --target "$@"
+    step "wine-prefix-${dir#build/}" sh "$dir/wine-prefix.sh" setup
+}
+
+windows_ready() {
+    windows_build
+    windows_prepare "$build" "$@"
 }
