@@ -1,7 +1,8 @@
 #!/bin/sh
 # A long clip through zepho-host, outside the test command (several minutes):
 #   sh tools/soak.sh [FRAMES]     (default 3000 frames of 1920x1080 4:2:0)
-# 1. FFmpeg's testsrc2 piped into the host, a search of 30 frames at frame 0
+# 1. FFmpeg's testsrc2 piped into the host, a search of 30 frames (at most
+#    FRAMES) at frame 0
 #    included, the output piped out to md5sum;
 # 2. the same clip from a file to a file.
 # Prints both runs' summaries (with the peak working set after the first
@@ -21,7 +22,8 @@ trap 'rm -f "$work/clip.y4m" "$work/out.y4m"' EXIT
 source_clip() {
     ffmpeg -v error -f lavfi -i "testsrc2=size=1920x1080:rate=25" -frames:v "$frames" -pix_fmt yuv420p -f yuv4mpegpipe -
 }
-host() { (cd $build/bin && ../wine-run.sh zepho-host.exe --search 16,1063,30@0 zepho.auf "$@"); }
+searched=$((frames < 30 ? frames : 30))
+host() { (cd $build/bin && ../wine-run.sh zepho-host.exe --search 16,1063,$searched@0 zepho.auf "$@"); }
 
 echo "soak ($build_label): $frames frames of 1920x1080 4:2:0"
 start=$(date +%s)
