@@ -27,31 +27,48 @@ int SampleAt(const std::string& bytes, std::size_t at) {
     return std::uint8_t(bytes[at]) | std::uint8_t(bytes[at + 1]) << 8;
 }
 
-constexpr std::size_t kSamples = kWidth * kHeight * 3 / 2;  // 4:2:0
-
-// Two frames of random samples: through the neutral gains at full strength,
-// 10 bits come back bit for bit, 12 bits without their two low bits.
+// Two frames of random samples of every layout, through the neutral gains at
+// strengths 0 and 256: 10 bits come back bit for bit, 12 bits without their
+// two low bits (at most 3 of 4095 levels), as the correction clears the two
+// low bits of every component and a 12-bit sample is a component as it is.
 TEST(HostDeepClip, NeutralCorrectionClearsOnlyTheLowBitsBelowTheHostsPrecision) {
-    for (int bits : {10, 12}) {
-        const std::string header = Header(bits == 10 ? "420p10" : "420p12");
-        std::string clip = header;
-        std::mt19937 rng(bits);
-        for (int f = 0; f < 2; ++f) {
-            clip += "FRAME\n";
-            for (std::size_t i = 0; i < kSamples; ++i) PutSample(clip, int(rng() % (1u << bits)));
-        }
-        WriteFile("host_deep.y4m", clip);
-        const HostRun run = RunHost("zepho.auf host_deep.y4m host_deep_out.y4m");
-        const std::string& err = run.err;
-        ASSERT_EQ(run.exit_code, 0u) << err;
-        EXPECT_NE(err.find("2 frames 40x24 4:2:0 " + std::to_string(bits) + "-bit"), std::string::npos) << err;
-        const std::string out = ReadFile("host_deep_out.y4m");
-        ASSERT_EQ(out.size(), clip.size());
-        for (std::size_t at = header.size(); at < clip.size(); at += 6 + 2 * kSamples) {
-            ASSERT_EQ(out.substr(at, 6), "FRAME\n");
-            for (std::size_t i = 0; i < kSamples; ++i) {
-                const int s = SampleAt(clip, at + 6 + 2 * i);
-                ASSERT_EQ(SampleAt(out, at + 6 + 2 * i), bits == 10 ? s : s & ~3) << bits << "-bit sample " << i;
+    struct Layout {
+        const char* tag;  // without the depth
+        const char* name;
+        std::size_t samples;  // per frame
+    } layouts[] = {
+        {"420", "4:2:0", kWidth * kHeight * 3 / 2},
+        {"422", "4:2:2", kWidth * kHeight * 2},
+        {"444", "4:4:4", kWidth * kHeight * 3},
+        {"mono", "mono", kWidth * kHeight},
+    };
+    for (const Layout& layout : layouts) {
+        for (int bits : {10, 12}) {
+            const std::string what = std::string(layout.name) + " " + std::to_string(bits) + "-bit";
+            const std::string tag = std::string(layout.tag) + (layout.tag[0] == 'm' ? "" : "p") + std::to_string(bits);
+            const std::string header = Header(tag.c_str());
+            std::string clip = header;
+            std::mt19937 rng(bits);
+            for (int f = 0; f < 2; ++f) {
+                clip += "FRAME\n";
+                for (std::size_t i = 0; i < layout.samples; ++i) PutSample(clip, int(rng() % (1u << bits)));
+            }
+            WriteFile("host_deep.y4m", clip);
+            for (const char* strength : {"0", "256"}) {
+                const HostRun run = RunHost(std::string("--strength ") + strength + " zepho.auf host_deep.y4m host_deep_out.y4m");
+                const std::string& err = run.err;
+                ASSERT_EQ(run.exit_code, 0u) << what << ": " << err;
+                EXPECT_NE(err.find("2 frames 40x24 " + what), std::string::npos) << err;
+                const std::string out = ReadFile("host_deep_out.y4m");
+                ASSERT_EQ(out.size(), clip.size()) << what;
+                for (std::size_t at = header.size(); at < clip.size(); at += 6 + 2 * layout.samples) {
+                    ASSERT_EQ(out.substr(at, 6), "FRAME\n");
+                    for (std::size_t i = 0; i < layout.samples; ++i) {
+                        const int s = SampleAt(clip, at + 6 + 2 * i);
+                        ASSERT_EQ(SampleAt(out, at + 6 + 2 * i), bits == 10 ? s : s & ~3)
+                            << what << " at strength " << strength << ", sample " << i;
+                    }
+                }
             }
         }
     }
