@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_main.h"
 #include "bench/correction/frame_bench.h"
 
 namespace {
@@ -20,20 +21,12 @@ std::string BenchName(const BenchCase& c, std::size_t path) {
            std::to_string(c.size.height) + "/s" + std::to_string(c.strength);
 }
 
-// Forwards to the console and keeps the median real time per frame.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    TableReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
-            for (std::size_t c = 0; c < results.ms.size(); ++c)
-                for (std::size_t p = 0; p < results.paths.size(); ++p)
-                    if (run.run_name.function_name == BenchName(cases[c], p)) results.ms[c][p] = run.GetAdjustedRealTime();
-        }
-    }
-};
+// The median of one benchmark into the summary table.
+void KeepMedian(const std::string& name, double ms) {
+    for (std::size_t c = 0; c < results.ms.size(); ++c)
+        for (std::size_t p = 0; p < results.paths.size(); ++p)
+            if (name == BenchName(cases[c], p)) results.ms[c][p] = ms;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,17 +48,7 @@ int main(int argc, char** argv) {
                 ->ReportAggregatesOnly(true);
         }
     }
-    // The repetitions of all benchmarks run in random order, so that a busy
-    // spell of the (shared) machine falls on all paths alike rather than on
-    // one; a flag given on the command line still overrides this.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunInterleavedBenchmarks(argc, argv, KeepMedian)) return 1;
     std::printf("\n");
     PrintBenchTable(results);
     benchmark::Shutdown();

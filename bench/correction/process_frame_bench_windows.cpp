@@ -1,58 +1,17 @@
 // ProcessFrame under Wine: the built zepho.auf loaded as the host loads it
 // and called through the per-frame entry of its table, beside each path of the core
 // linked into this program and the load/store pass, at each frame size and
-// strength of frame_bench.h. Builds for 32-bit and 64-bit Windows alike.
+// strength of frame_bench.h, interleaved (median of 9 rounds of about 20 ms
+// per path). Builds for 32-bit and 64-bit Windows alike.
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "bench/correction/frame_bench.h"
+#include "bench/interleaved_timing.h"
 #include "correction/column_gain_table.h"
 
-namespace {
-double Seconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
-// Milliseconds per frame of each path on one frame: the median of 9
-// rounds, each of which times every path in turn over enough frames to
-// last about 20 ms, so that a busy spell of the machine falls on all paths
-// alike rather than on one.
-std::vector<double> MsPerFrame(const std::vector<BenchPath>& paths, BenchFrame& frame) {
-    constexpr int kRounds = 9;
-    std::vector<int> frames;
-    for (const BenchPath& path : paths) {
-        RunPath(path, frame);  // warm-up, and the time of one frame
-        const double start = Seconds();
-        RunPath(path, frame);
-        frames.push_back(std::max(1, int(0.02 / std::max(Seconds() - start, 1e-6))));
-    }
-    std::vector<std::vector<double>> ms(paths.size());
-    for (int round = 0; round < kRounds; ++round) {
-        for (std::size_t p = 0; p < paths.size(); ++p) {
-            const double start = Seconds();
-            for (int i = 0; i < frames[p]; ++i) RunPath(paths[p], frame);
-            ms[p].push_back((Seconds() - start) * 1e3 / frames[p]);
-        }
-    }
-    std::vector<double> medians;
-    for (std::vector<double>& runs : ms) {
-        std::sort(runs.begin(), runs.end());
-        medians.push_back(runs[kRounds / 2]);
-    }
-    return medians;
-}
-}  // namespace
 
 int main() {
     HMODULE module = LoadLibraryA("zepho.auf");
@@ -74,7 +33,8 @@ int main() {
         // frame's, as it would read the host's track values.
         BenchFrame frame(c);
         std::memcpy(dll_table->extra_data, ColumnGainTable.data(), sizeof(ColumnGainTable));
-        results.ms.push_back(MsPerFrame(results.paths, frame));
+        results.ms.push_back(InterleavedMedianMs(
+            results.paths.size(), [&](std::size_t p) { RunPath(results.paths[p], frame); }, 20));
     }
     PrintBenchTable(results);
     FreeLibrary(module);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_main.h"
 #include "bench/search/estimate_paths.h"
 
 namespace {
@@ -22,21 +23,12 @@ std::string BenchName(const EstimateCase& c, const EstimatePath& p) {
            "/N" + std::to_string(c.frames);
 }
 
-// Forwards to the console and keeps the median real time per frame.
-class TableReporter : public benchmark::ConsoleReporter {
-public:
-    TableReporter() : ConsoleReporter(OO_Tabular) {}  // no colour codes
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median" || run.error_occurred) continue;
-            for (std::size_t c = 0; c < cases.size(); ++c)
-                for (std::size_t p = 0; p < paths.size(); ++p)
-                    if (run.run_name.function_name == BenchName(cases[c], paths[p]))
-                        ms[c][p] = run.GetAdjustedRealTime() / cases[c].frames;
-        }
-    }
-};
+// The median of one benchmark, per frame, into the summary table.
+void KeepMedian(const std::string& name, double ms_per_run) {
+    for (std::size_t c = 0; c < cases.size(); ++c)
+        for (std::size_t p = 0; p < paths.size(); ++p)
+            if (name == BenchName(cases[c], paths[p])) ms[c][p] = ms_per_run / cases[c].frames;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,17 +43,7 @@ int main(int argc, char** argv) {
                 ->MinTime(0.1)
                 ->Repetitions(5)
                 ->ReportAggregatesOnly(true);
-    // The repetitions of all benchmarks run in random order, so that a busy
-    // spell of the (shared) machine falls on all paths alike rather than on
-    // one; a flag given on the command line still overrides this.
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
-    TableReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (!RunInterleavedBenchmarks(argc, argv, KeepMedian)) return 1;
     std::printf("\n");
     PrintEstimateTable(paths, ms);
     benchmark::Shutdown();

@@ -1,0 +1,39 @@
+// What the native Google Benchmark programs share: a console reporter that
+// also hands each benchmark's median real time to the program's summary
+// table, and a main that runs the repetitions of all benchmarks in random
+// order, so that a busy spell of the (shared) machine falls on all paths
+// alike rather than on one (a flag given on the command line still wins).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    using Keep = void (*)(const std::string& name, double ms);
+    explicit MedianReporter(Keep keep) : ConsoleReporter(OO_Tabular), keep_(keep) {}  // no colour codes
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred)
+                keep_(run.run_name.function_name, run.GetAdjustedRealTime());
+    }
+
+private:
+    Keep keep_;
+};
+
+// Runs the registered benchmarks interleaved; false on an unknown argument.
+inline bool RunInterleavedBenchmarks(int argc, char** argv, MedianReporter::Keep keep) {
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+    MedianReporter reporter(keep);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
