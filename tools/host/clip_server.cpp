@@ -78,17 +78,22 @@ void StartPrefetch() {
     prefetch.pending = reader.Start(ReadPrefetched, nullptr);
 }
 
-// Waits for a prefetch under way and makes its frame the first one read
-// ahead (a pipe's frame held, a file's offset known), so that whatever
-// comes next finds the input as if the main thread had read it.
-void JoinPrefetch() {
-    if (!prefetch.pending) return;
+// Waits for the prefetch under way: true when it read a frame, false at the
+// clean end of the clip; a bad frame ends the run.
+bool FinishPrefetch() {
     reader.Wait();
     prefetch.pending = false;
     if (prefetch.got < 0) FailFrame(prefetch.number, prefetch.error);
-    if (prefetch.got == 0) {
-        clip.ended = true;
-    } else if (clip.seekable) {
+    if (prefetch.got == 0) clip.ended = true;
+    return prefetch.got > 0;
+}
+
+// Makes the frame of a prefetch under way the first one read ahead (a
+// pipe's frame held, a file's offset known), so that whatever comes next
+// finds the input as if the main thread had read it.
+void JoinPrefetch() {
+    if (!prefetch.pending || !FinishPrefetch()) return;
+    if (clip.seekable) {
         clip.offsets.push_back(prefetch.offset);
         clip.resume = prefetch.end;
     } else {
@@ -226,10 +231,7 @@ bool NextFrameExists() { return ReadAheadTo(clip.next); }
 bool TakeNextFrame(std::vector<std::uint8_t>& planes) {
     if (prefetch.pending) {
         // The usual way: the frame was read while the last one was worked on.
-        reader.Wait();
-        prefetch.pending = false;
-        if (prefetch.got < 0) FailFrame(prefetch.number, prefetch.error);
-        if (prefetch.got == 0) return clip.ended = true, false;
+        if (!FinishPrefetch()) return false;
         std::swap(planes, prefetch.planes);
         ++clip.next;
         StartPrefetch();
