@@ -1,5 +1,5 @@
 #include "correction/blend_line.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 constinit const BlendKernels kBlendKernels_c = {BlendLine_c, BlendLine_c, BlendLine_c};
 

@@ -5,7 +5,7 @@
 
 #include "correction/blend_line.h"
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 namespace {
 // One line's multipliers, laid out like a line of YcPixels: the column's gain

@@ -2,7 +2,7 @@
 // the column gains, blended with the uncorrected value by the strength track.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 // Always returns 1.
 std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable* table, ProcessingRecord* record);

@@ -2,7 +2,7 @@
 
 #include "correction/column_gain_table.h"
 #include "correction/process_frame.h"
-#include "search/filter_window_proc.h"
+#include "plugin/filter_window_proc.h"
 
 // "ゼフォ(縦線)除去"
 constinit const char kFilterName[] = "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e";

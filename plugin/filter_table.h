@@ -1,7 +1,7 @@
 // The filter's description that the host reads through GetFilterTable.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 extern "C" FilterTable* ZEPHO_CDECL GetFilterTable();
 

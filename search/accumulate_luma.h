@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "search/luma_divisor.h"
 
 using AccumulateLumaFn = void (*)(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
@@ -20,5 +20,5 @@ void AccumulateLuma_sse41(std::int32_t* sums, const YcPixel* line, std::int32_t 
 void AccumulateLuma_avx2(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
 void AccumulateLuma_avx512(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor);
 
-// The fastest path the given CPU features allow (see correction/cpu_features.h).
+// The fastest path the given CPU features allow (see cpu/cpu_features.h).
 AccumulateLumaFn SelectAccumulateLuma(unsigned cpu_features);

@@ -1,4 +1,4 @@
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "search/accumulate_luma.h"
 
 AccumulateLumaFn SelectAccumulateLuma(unsigned cpu_features) {

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "search/accumulate_luma.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // services, and replaces the first `width` entries of ColumnGainTable.
 #pragma once
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 // Lines first_line..last_line (first_line <= last_line) of `frames`
 // consecutive frames from the current one. 1 when the table was replaced,

@@ -5,7 +5,7 @@
 
 #include "bench/correction/load_store_pass.h"
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "correction/process_frame.h"
 
 std::vector<BenchCase> BenchCases() {

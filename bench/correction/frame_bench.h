@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 struct FrameSize {
     std::int32_t width, height;

@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 LoadStoreLineFn SelectLoadStoreLine(unsigned cpu_features) {
     if (cpu_features & kCpuAvx512) return LoadStoreLine_avx512;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 using LoadStoreLineFn = void (*)(std::int16_t* line, std::int32_t count);
 

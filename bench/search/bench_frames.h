@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 inline constexpr std::int32_t kBenchFrames = 30;
 

@@ -4,7 +4,7 @@
 
 #include "bench/search/read_pass.h"
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "search/estimate_column_gains.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 // Folds lines first..last of a frame into one word, so the loads stay.
 using ReadLinesFn = std::uint32_t (*)(const YcPixel* frame, std::int32_t width, std::int32_t first,

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "bench/search/read_pass.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 // Two vectors per step, the rest of the line under a mask, as the AVX-512
 // accumulation reads it.

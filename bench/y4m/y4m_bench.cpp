@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "tools/y4m/y4m.h"
 #include "tools/y4m/yc_convert.h"
 

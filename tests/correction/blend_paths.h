@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "correction/blend_line.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 struct BlendPath {
     const char* name;

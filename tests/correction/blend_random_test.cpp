@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "correction/process_frame.h"
 #include "tests/correction/blend_paths.h"
 #include "tests/correction/page_end_buffer.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 
 namespace {
 // The paths, by the feature mask that makes the dispatcher pick them.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/fuzz/fuzz_target.h"
-#include "tools/host/gain_block.h"
+#include "tools/zepho_host/gain_block.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::FILE* in = std::tmpfile();

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/fuzz/fuzz_target.h"
-#include "tools/host/host_options.h"
+#include "tools/zepho_host/host_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> args(1);

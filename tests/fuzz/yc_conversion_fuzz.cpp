@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/y4m/y4m.h"
 #include "tools/y4m/yc_convert.h"

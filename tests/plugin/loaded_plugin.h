@@ -3,7 +3,7 @@
 
 #include <windows.h>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 struct LoadedPlugin {
     HMODULE module = nullptr;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "correction/blend_line.h"
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 // `call(table, record)` must return 1 and leave the frame as the reference
 // makes it. The gains are neutral again and the track values cleared after.

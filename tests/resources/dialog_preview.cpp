@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "tests/plugin/loaded_plugin.h"
 
 namespace {

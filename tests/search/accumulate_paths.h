@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "search/accumulate_luma.h"
 
 struct AccumulatePath {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "tests/search/accumulate_paths.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/fake_editor.h"
 
 namespace {
 using Lumas = std::vector<std::vector<std::int16_t>>;  // [line][column]
@@ -50,7 +50,7 @@ protected:
         return {ColumnGainTable.begin(), ColumnGainTable.begin() + count};
     }
 
-    FakeHost host_;
+    FakeEditor host_;
     GainRow saved_;
     GainRow before_;
 };

@@ -13,7 +13,7 @@
 #include "search/estimate_column_gains.h"
 #include "tests/plugin/loaded_plugin.h"
 #include "tools/dialog_autopilot/dialog_autopilot.h"
-#include "tests/support/fake_host.h"
+#include "tests/support/fake_editor.h"
 
 namespace {
 constexpr int kFirstField = 32000, kLastField = 32001, kFramesField = 32002;
@@ -34,7 +34,7 @@ std::vector<YcPixel> PatternFrame(std::int32_t height, std::int32_t index) {
 class SearchCommandTest : public ::testing::Test {
 public:
     LoadedPlugin plugin;
-    FakeHost host;
+    FakeEditor host;
     FilterTable* table = nullptr;
     HWND filter_window = nullptr;
     std::int32_t track_values[1] = {256};

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "tools/y4m/yc_convert.h"
 
 namespace {

@@ -40,7 +40,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 
 enum class Chroma { k420, k422, k444, kMono };
 

@@ -2,14 +2,14 @@
 // bits as the reference (the _c pair), which applies y4m.h's rule sample by
 // sample and block by block. The SSE4.1 path scales pieces of rows in 16-bit
 // lanes and interleaves or splits the three components with word blends and
-// byte shuffles (yc_rows.h); the AVX2 path does the same with the scaling in
+// byte shuffles (yc_rows_simd.h); the AVX2 path does the same with the scaling in
 // the same registers, up to 12 bits.
 #pragma once
 
 #include <cstdint>
 #include <span>
 
-#include "host/host_records.h"
+#include "host_api/host_records.h"
 #include "tools/y4m/y4m.h"
 
 using PlanesToYcFn = void (*)(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame,
@@ -30,5 +30,5 @@ struct YcConversion {
     YcToPlanesFn yc_to_planes;
 };
 
-// The fastest path the given CPU features allow (see correction/cpu_features.h).
+// The fastest path the given CPU features allow (see cpu/cpu_features.h).
 YcConversion SelectYcConversion(unsigned cpu_features);

@@ -6,7 +6,7 @@
 // time; the rows take the last columns and deeper clips.
 #include <immintrin.h>
 
-#include "tools/y4m/yc_rows.h"
+#include "tools/y4m/yc_rows_simd.h"
 #include "tools/y4m/yc_shuffle_masks.h"
 
 namespace {

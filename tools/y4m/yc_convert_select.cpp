@@ -1,4 +1,4 @@
-#include "correction/cpu_features.h"
+#include "cpu/cpu_features.h"
 #include "tools/y4m/yc_convert.h"
 
 YcConversion SelectYcConversion(unsigned cpu_features) {

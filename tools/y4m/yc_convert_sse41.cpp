@@ -2,7 +2,7 @@
 // (3 vectors of YcPixels) per step.
 #include <immintrin.h>
 
-#include "tools/y4m/yc_rows.h"
+#include "tools/y4m/yc_rows_simd.h"
 #include "tools/y4m/yc_shuffle_masks.h"
 
 namespace {

@@ -1,0 +1,72 @@
+#include "tools/zepho_host/search_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+void ColumnMeasure::Arm(int first, int last, int frames, int width, int height) {
+    if (first > last) std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, height - 1);
+    first_ = first;
+    lines_ = last >= first ? last - first + 1 : 0;
+    frames_ = frames;
+    sums_.assign(std::size_t(std::clamp(width, 0, 4096)), 0);
+}
+
+void ColumnMeasure::Add(const YcPixel* frame, int pitch) {
+    if (!Armed()) return;
+    for (int y = first_; y < first_ + lines_; ++y) {
+        const YcPixel* line = frame + std::ptrdiff_t(y) * pitch;
+        for (std::size_t x = 0; x < sums_.size(); ++x) sums_[x] += line[x].y / frames_;  // truncated per pixel
+    }
+}
+
+std::int32_t ColumnMeasure::Average(int column) const { return std::int32_t(sums_[std::size_t(column)] / lines_); }
+
+SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains) {
+    SearchSummary s;
+    s.columns = measure.Columns();
+    if (s.columns == 0 || !measure.Armed()) return s;
+    // The target: the mean of the columns above a quarter of the largest.
+    std::int32_t largest = 0;
+    for (int x = 0; x < s.columns; ++x) largest = std::max(largest, measure.Average(x));
+    std::int64_t sum = 0, count = 0;
+    for (int x = 0; x < s.columns; ++x)
+        if (measure.Average(x) > largest / 4) sum += measure.Average(x), ++count;
+    const std::int64_t scaled_target = count ? sum / count * 16384 : 0;
+
+    double squares = 0;
+    s.smallest = s.largest = gains[0] / 16384.0;
+    for (int x = 0; x < s.columns; ++x) {
+        const std::int32_t average = measure.Average(x);
+        if (average < 16) ++s.below_16;
+        else if (scaled_target / average > 32737) ++s.above_limit;
+        const double gain = gains[x] / 16384.0;
+        s.smallest = std::min(s.smallest, gain);
+        s.largest = std::max(s.largest, gain);
+        squares += (gain - 1) * (gain - 1);
+    }
+    s.rms_percent = 100 * std::sqrt(squares / s.columns);
+    return s;
+}
+
+std::string Describe(const SearchSummary& s) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%d columns measured: gains %.3f to %.3f, rms deviation from 1.0 %.2f %%; %d left at 1.0 "
+                  "(%d with an average below 16, %d with a quotient above 32737)",
+                  s.columns, s.smallest, s.largest, s.rms_percent, s.below_16 + s.above_limit, s.below_16,
+                  s.above_limit);
+    return line;
+}
+
+std::string GainsCsv(const std::int16_t* gains, int columns) {
+    std::string csv = "column,gain,gain/16384\n";
+    char line[64];
+    for (int x = 0; x < columns; ++x) {
+        std::snprintf(line, sizeof line, "%d,%d,%.6f\n", x, gains[x], gains[x] / 16384.0);
+        csv += line;
+    }
+    return csv;
+}

@@ -1,0 +1,193 @@
+// zepho-host.exe: runs a filter plug-in outside a host editor. It loads the
+// module, plays the host's part of the filter table and its services, and
+// passes a YUV4MPEG2 clip through the filter frame by frame; the search
+// button is pressed through the filter's window entry and its dialog
+// confirmed by the dialog autopilot. The pieces:
+//   host_options     the command line
+//   plugin_module    loading the module, its texts, the crash guard
+//   clip_server      the clip behind the host's services, and the read-ahead
+//   search_button    the button, the dialog and the search's time limit
+//   gain_block       the 8192-byte gain block as a file
+//   outputs          the outputs, committed together when complete
+//   background_job   the threads that read and write the clip beside the work
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host_api/host_records.h"
+#include "tools/zepho_host/clip_server.h"
+#include "tools/zepho_host/gain_block.h"
+#include "tools/zepho_host/host_failure.h"
+#include "tools/zepho_host/host_options.h"
+#include "tools/zepho_host/outputs.h"
+#include "tools/zepho_host/plugin_module.h"
+#include "tools/zepho_host/search_button.h"
+#include "tools/zepho_host/search_report.h"
+#include "tools/y4m/y4m.h"
+
+namespace {
+double Seconds() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return double(now.QuadPart) / double(frequency.QuadPart);
+}
+
+// The process's peak working set so far, in MiB.
+double PeakWorkingSetMiB() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    if (!K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters)) return 0;
+    return double(counters.PeakWorkingSetSize) / (1 << 20);
+}
+
+std::string Triple(const int (&v)[3]) {
+    return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
+}
+
+int Run(const Options& o) {
+    HMODULE module = nullptr;
+    FilterTable* table = LoadFilter(o.plugin, module);
+    if (o.info) {
+        PrintInfo(table);
+        return 0;
+    }
+    const bool block_ok = table->extra_data && table->extra_data_size == kGainBlockBytes;
+    if ((!o.gains.empty() || !o.gains_csv.empty()) && !block_ok)
+        Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block");
+    if (o.search && (!table->window_proc || table->check_count < 1))
+        Fail(kExitPlugin, o.plugin + " has no search button to press");
+
+    // The host's part of the table: track values, services, instance.
+    std::vector<std::int32_t> track_values(table->track_defaults, table->track_defaults + table->track_count);
+    if (o.strength >= 0) track_values[0] = o.strength;
+    table->track_values = track_values.data();
+    table->services = ClipServices();
+    table->instance = module;
+    if (!o.gains.empty() && !o.search) {
+        std::uint8_t block[kGainBlockBytes];
+        const std::string error = LoadGainBlock(o.gains, block);
+        if (!error.empty()) Fail(kExitInput, error);
+        std::memcpy(table->extra_data, block, kGainBlockBytes);
+    }
+
+    OpenClip(o.input, std::size_t(o.read_ahead_mib) << 20);
+    const Y4mFormat& format = ClipFormat();
+    std::vector<YcPixel> frame(std::size_t(ClipPitch()) * format.height);
+    // Frames are read into `planes` while the last one is worked on, and
+    // written from one of two buffers while the next one is.
+    std::vector<std::uint8_t> planes, written[2];
+    for (auto& w : written) w.resize(format.FrameBytes());
+
+    OpenClipOutput(o.output);
+    // Progress only on a console: in a log or a pipe it would be noise.
+    const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
+    if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
+
+    double first_frame_peak = 0;  // after the first frame, against the end: memory stays flat
+    bool searched = false;
+    SearchOutcome search;
+    double filter_seconds = 0;
+    const double started = Seconds();
+    double shown = started;
+    for (;;) {
+        if (o.search && !searched && ClipNext() == o.start) {
+            if (!NextFrameExists()) break;  // the search is reported below
+            search = PressSearchButton(table, o);
+            searched = true;
+        }
+        if (!TakeNextFrame(planes)) break;
+
+        PlanesToYc(format, planes, frame.data(), ClipPitch());
+        ProcessingRecord record{};
+        record.frame = frame.data();
+        record.width = format.width;
+        record.height = format.height;
+        record.pitch = ClipPitch();
+        const double before = Seconds();
+        table->process_frame(table, &record);
+        filter_seconds += Seconds() - before;
+        std::vector<std::uint8_t>& out = written[ClipNext() % 2];
+        YcToPlanes(format, frame.data(), ClipPitch(), out);
+        WriteClipFrame(format, out);
+        if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
+
+        const double now = Seconds();
+        if (console && now - shown > 0.5) {
+            std::fprintf(stderr, "\rzepho-host: frame %d, %.1f frames/s ", int(ClipNext()), ClipNext() / (now - started));
+            SetProgressLineOpen(true);
+            shown = now;
+        }
+    }
+    if (shown != started) std::fputc('\n', stderr);
+    SetProgressLineOpen(false);
+    const std::int32_t frames = ClipNext();
+    const ServiceLog& log = ClipServiceLog();
+    if (o.search && !searched)
+        Fail(kExitSearch, "the clip has " + std::to_string(frames) + " frames; the search at frame " +
+                              std::to_string(o.start) + " never ran");
+    if (o.search && !search.dialog_found) Fail(kExitSearch, "the search dialog did not open");
+    if (o.search && search.result != 1 && log.refused_frame >= 0)
+        Fail(kExitSearch, "the search asked for frame " + std::to_string(log.refused_frame) + ", but from a pipe at most " +
+                              std::to_string(log.held_frames_limit) + " frames of this clip are held ahead (--read-ahead " +
+                              std::to_string(o.read_ahead_mib) + " MiB); read the clip from a file, or raise --read-ahead");
+    if (o.search && search.result != 1)
+        Fail(kExitSearch, "the search did not replace the gain table (dialog offered " + Triple(search.offered) + ")");
+    if (log.bad_handle_calls) Fail(kExitPlugin, "the filter called a service with a wrong edit handle");
+    const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
+    if (o.search && !o.gains.empty())
+        StageOutput(o.gains, std::string(reinterpret_cast<const char*>(gains), kGainBlockBytes));
+    // The measured columns after a search; else the whole table as it stands.
+    if (!o.gains_csv.empty()) StageOutput(o.gains_csv, GainsCsv(gains, o.search ? search.measure.Columns() : 4096));
+    CommitOutputs();
+
+    std::string summary = std::to_string(frames) + " frames " + std::to_string(format.width) + "x" +
+                          std::to_string(format.height) + " " + format.Name();
+    char timing[160];
+    std::snprintf(timing, sizeof(timing),
+                  ", %.3f ms per frame in the filter, %.3f ms overall, peak working set %.1f MiB after the first frame "
+                  "and %.1f MiB at the end",
+                  frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0,
+                  first_frame_peak, PeakWorkingSetMiB());
+    summary += timing;
+    if (o.search)
+        summary += "; search at frame " + std::to_string(o.start) + " (dialog offered " + Triple(search.offered) +
+                   ", confirmed " + Triple(search.confirmed) + "): gain table replaced; " +
+                   Describe(Summarize(search.measure, gains));
+    else
+        summary += "; no search";
+    for (int i = 0; i < 64; ++i)
+        if (log.stub_calls[i]) summary += "; unserved slot " + std::to_string(i) + " called";
+    std::fprintf(stderr, "zepho-host: %s\n", summary.c_str());
+    return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    GuardAgainstCrashes();
+    try {
+        Options o;
+        const std::vector<std::string> args(argv + 1, argv + argc);
+        const std::string error = ParseCommandLine(args, o);
+        if (!error.empty()) Fail(kExitUsage, error);
+        if (o.help) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        return Run(o);
+    } catch (const std::bad_alloc&) {
+        Fail(kExitMemory, "not enough memory for the clip's frames");
+    }
+}
