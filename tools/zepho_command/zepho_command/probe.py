@@ -1,0 +1,166 @@
+"""What the input holds (ffprobe), and the clip format zepho-host is given for its video."""
+
+import json
+import os
+import subprocess
+from dataclasses import dataclass, field
+from fractions import Fraction
+
+from .failure import EXIT_INPUT, EXIT_SETUP, Failure
+
+# Depths zepho-host reads, per layout (YUV4MPEG2 as FFmpeg writes it).
+COLOUR_DEPTHS = (8, 9, 10, 12, 14, 16)
+MONO_DEPTHS = (8, 9, 10, 12, 16)
+
+
+@dataclass
+class ClipFormat:
+    """The layout and depth of the frames that pass through zepho-host."""
+    chroma: str  # "420", "422", "444" or "mono"
+    bits: int
+    notes: list = field(default_factory=list)  # what changes on the way, one phrase each
+
+    @property
+    def pix_fmt(self) -> str:
+        if self.chroma == "mono":
+            return "gray" if self.bits == 8 else f"gray{self.bits}le"
+        return f"yuv{self.chroma}p" + ("" if self.bits == 8 else f"{self.bits}le")
+
+
+def clip_format(pix_fmt, descriptor):
+    """The clip format for a video in `pix_fmt`, described by ffprobe's
+    -show_pixel_formats entry `descriptor` (None when unknown)."""
+    if descriptor is None:
+        return ClipFormat("420", 8, [f"its pixel format {pix_fmt} is unknown to this FFmpeg: read as 8-bit 4:2:0"])
+    flags = descriptor.get("flags", {})
+    comps = descriptor.get("components", [])
+    bits = max((c.get("bit_depth", 8) for c in comps), default=8)
+    notes = []
+    if flags.get("alpha"):
+        notes.append("its alpha channel is dropped")
+    if flags.get("rgb"):
+        chroma = "444"
+        notes.append(f"RGB ({pix_fmt}) becomes YUV 4:4:4")
+    elif descriptor.get("nb_components", 3) <= 2:
+        chroma = "mono"
+    else:
+        cw, ch = descriptor.get("log2_chroma_w", 1), descriptor.get("log2_chroma_h", 1)
+        chroma = {(0, 0): "444", (1, 0): "422", (1, 1): "420"}.get((cw, ch))
+        if chroma is None:
+            chroma = "444" if ch == 0 else "420"
+            notes.append(f"its chroma layout ({pix_fmt}) becomes {chroma[0]}:{chroma[1]}:{chroma[2]}")
+    depths = MONO_DEPTHS if chroma == "mono" else COLOUR_DEPTHS
+    kept = next((d for d in depths if d >= bits), depths[-1])
+    if kept != bits:
+        notes.append(f"its {bits}-bit samples are carried as {kept}-bit")
+    return ClipFormat(chroma, kept, notes)
+
+
+@dataclass
+class VideoInfo:
+    """The first video stream of the input (not a cover picture) and what surrounds it."""
+    width: int
+    height: int
+    pix_fmt: str
+    rate: Fraction          # the nominal frame rate
+    average_rate: Fraction  # frames over duration
+    start_time: float       # of the video stream, seconds
+    frames: int             # 0 when unknown
+    duration: float         # seconds, 0 when unknown
+    colour: dict            # FFmpeg's colour tags that are set: color_range etc.
+    audio: int
+    subtitles: int
+    attachments: int
+    rotation: int = 0
+
+
+def _fraction(text):
+    try:
+        f = Fraction(text)
+    except (ValueError, ZeroDivisionError, TypeError):
+        return Fraction(0)
+    return f if f > 0 else Fraction(0)
+
+
+def _float(text):
+    try:
+        return float(text)
+    except (TypeError, ValueError):
+        return 0.0
+
+
+def video_info(probe):
+    """VideoInfo from ffprobe's -show_streams -show_format JSON; Failure(4) without a video stream."""
+    streams = probe.get("streams", [])
+    videos = [s for s in streams if s.get("codec_type") == "video"
+              and not s.get("disposition", {}).get("attached_pic")]
+    if not videos:
+        raise Failure(EXIT_INPUT, "the input holds no video stream")
+    v = videos[0]
+    rate = _fraction(v.get("r_frame_rate"))
+    average = _fraction(v.get("avg_frame_rate")) or rate
+    duration = _float(v.get("duration")) or _float(probe.get("format", {}).get("duration"))
+    frames = int(v.get("nb_frames") or 0)
+    if not frames and duration and average:
+        frames = round(duration * average)
+    colour = {k: v[k] for k in ("color_range", "color_space", "color_transfer", "color_primaries")
+              if v.get(k) and v[k] not in ("unknown", "reserved")}
+    rotation = 0
+    for side in v.get("side_data_list", []):
+        if "rotation" in side:
+            rotation = int(_float(side["rotation"]))
+    if not rotation and v.get("tags", {}).get("rotate"):
+        rotation = -int(_float(v["tags"]["rotate"]))
+    count = lambda kind: sum(1 for s in streams if s.get("codec_type") == kind)  # noqa: E731
+    return VideoInfo(width=int(v.get("width", 0)), height=int(v.get("height", 0)), pix_fmt=v.get("pix_fmt", ""),
+                     rate=rate or average, average_rate=average, start_time=_float(v.get("start_time")),
+                     frames=frames, duration=duration, colour=colour, audio=count("audio"),
+                     subtitles=count("subtitle"), attachments=count("attachment"), rotation=rotation)
+
+
+def variable_rate(rate, average, frame_durations=None):
+    """True when the frames are not evenly spaced: the nominal and the average
+    rate differ by more than 0.1 %, and (when the packets' durations are known)
+    the longest frame lasts more than 1 % longer than the shortest."""
+    if not rate or not average:
+        return False
+    if abs(rate - average) <= rate / 1000:
+        return False
+    if frame_durations:
+        durations = [d for d in frame_durations if d > 0]
+        if durations and max(durations) <= min(durations) * 1.01:
+            return False
+    return True
+
+
+def ffmpeg_path(path):
+    """A file name as FFmpeg reads it whatever its characters: absolute, with
+    the file: protocol, so that a name with a colon or a leading dash is a name."""
+    return "file:" + os.path.abspath(path)
+
+
+def run_json(command, what):
+    """The JSON an ffprobe command prints; Failure(4) naming FFmpeg when it fails."""
+    try:
+        done = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True, errors="replace")
+    except OSError as e:
+        raise Failure(EXIT_SETUP, f"ffprobe could not be started: {e.strerror}") from None
+    if done.returncode != 0:
+        last = (done.stderr.strip().splitlines() or ["no message"])[-1]
+        raise Failure(EXIT_INPUT, f"ffprobe (FFmpeg) could not read {what}: {last}")
+    return json.loads(done.stdout or "{}")
+
+
+def probe_input(path):
+    probe = run_json(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", "-i", ffmpeg_path(path)],
+                     "the input")
+    info = video_info(probe)
+    formats = run_json(["ffprobe", "-v", "error", "-show_pixel_formats", "-of", "json"], "its pixel formats")
+    descriptor = next((p for p in formats.get("pixel_formats", []) if p.get("name") == info.pix_fmt), None)
+    fmt = clip_format(info.pix_fmt, descriptor)
+    durations = None
+    if info.rate and abs(info.rate - info.average_rate) > info.rate / 1000:
+        packets = run_json(["ffprobe", "-v", "error", "-select_streams", "V:0", "-show_entries", "packet=duration_time",
+                            "-of", "json", "-i", ffmpeg_path(path)], "the input's frame timing")
+        durations = [_float(p.get("duration_time")) for p in packets.get("packets", [])]
+    return info, fmt, variable_rate(info.rate, info.average_rate, durations)
