@@ -18,15 +18,21 @@ class Stage:
     log: str       # the file holding its stderr
 
 
+# FFmpeg's closing lines that only say that something before them failed.
+_GENERIC = ("Conversion failed!", "Error initializing output stream", "Error while opening encoder")
+
+
 def last_line(path):
-    """The last non-empty line of a log (progress lines stripped), or ""."""
+    """The last telling line of a log (progress lines stripped, FFmpeg's
+    generic closing lines passed over unless they are all there is), or ""."""
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
             lines = [l.strip().split("\r")[-1].strip() for l in f.read().splitlines()]
     except OSError:
         return ""
     lines = [l for l in lines if l]
-    return lines[-1] if lines else ""
+    telling = [l for l in lines if not l.startswith(_GENERIC)]
+    return (telling or lines or [""])[-1]
 
 
 def _broken_pipe(text):
@@ -42,18 +48,19 @@ def judge(statuses, messages):
     leaves the host a clip cut short (4), a host that fails closes the
     decoder's pipe and cuts the encoder's input. So: FFmpeg's decoder is
     blamed first unless it only lost its reader; then the host; then the
-    encoder."""
+    encoder, unless the host only lost its reader (its output failed, 5)
+    because the encoder had stopped."""
     dec, host, enc = (statuses.get(k) for k in ("decoder", "host", "encoder"))
     dec_msg, host_msg, enc_msg = (messages.get(k, "") for k in ("decoder", "host", "encoder"))
     if dec not in (None, 0) and not (host not in (None, 0) and (dec < 0 or _broken_pipe(dec_msg))):
         return Failure(EXIT_INPUT, f"FFmpeg could not decode the input: {dec_msg or f'exit status {dec}'}")
+    if enc not in (None, 0) and host in (0, EXIT_OUTPUT):
+        return Failure(EXIT_OUTPUT, f"FFmpeg could not write the output: {enc_msg or f'exit status {enc}'}")
     if host not in (None, 0):
         text = host_msg.removeprefix("zepho-host: ") or f"exit status {host}"
         if host in HOST_CODES:
             return Failure(host, f"zepho-host: {text}")
         return Failure(EXIT_PLUGIN, f"zepho-host ended abnormally (status {host}): {text}")
-    if enc not in (None, 0):
-        return Failure(EXIT_OUTPUT, f"FFmpeg could not write the output: {enc_msg or f'exit status {enc}'}")
     return None
 
 

@@ -44,17 +44,19 @@ def default_encoding(container, fmt: ClipFormat, crf=None, codec=""):
 def decoder_command(path, fmt: ClipFormat):
     """FFmpeg reading the video as stored (no automatic rotation), every frame
     passed through as it comes (no frame dropped or repeated), to YUV4MPEG2
-    on standard output; -strict -1 allows the deep formats."""
-    return ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-noautorotate", "-i", ffmpeg_path(path),
+    on standard output; -strict -1 allows the deep formats. A frame that does
+    not decode ends the run (-xerror) rather than going missing from OUT."""
+    return ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-xerror", "-noautorotate", "-i", ffmpeg_path(path),
             "-map", "0:V:0", "-fps_mode", "passthrough", "-pix_fmt", fmt.pix_fmt, "-strict", "-1",
             "-f", "yuv4mpegpipe", "pipe:1"]
 
 
 def host_command(wine_run, search, gains_in, gains_out, strength):
-    """zepho-host under Wine, in a folder holding zepho-host.exe, zepho.auf and
-    the gain blocks under plain names, so that no name of the user's passes
-    through Wine's command line. `search` is "auto", "FIRST,LAST,FRAMES[@START]"
-    or "" (gains loaded from `gains_in`)."""
+    """zepho-host under Wine, run in the build's bin folder (zepho-host.exe,
+    zepho.auf). The gain blocks are files in the command's temporary folder,
+    so that no name of the user's passes through Wine's command line.
+    `search` is "auto", "FIRST,LAST,FRAMES[@START]" or "" (gains loaded from
+    `gains_in`)."""
     command = ["sh", wine_run, "zepho-host.exe"]
     if search:
         command += ["--search", search, "--gains", gains_out]

@@ -72,10 +72,9 @@ def run_chain(run, o, build, info, fmt, rate, encoding, out_part, on_terminal):
     """Starts decoder | host | encoder (or decoder | host > OUT.part for .y4m),
     shows progress on a terminal, waits for all; the failure judged from all."""
     tmp = run.tmp
-    for path in (build.host_exe, build.plugin):
-        shutil.copyfile(path, os.path.join(tmp, os.path.basename(path)))
+    gains_in, gains_out = os.path.join(tmp, "gains-in.bin"), os.path.join(tmp, "gains.bin")
     if o.gains:
-        shutil.copyfile(o.gains, os.path.join(tmp, "gains-in.bin"))
+        shutil.copyfile(o.gains, gains_in)
     read_fd, write_fd = os.pipe()
     raw = o.container == "yuv4mpegpipe"
     decoder = commands.decoder_command(o.input, fmt)
@@ -86,8 +85,8 @@ def run_chain(run, o, build, info, fmt, rate, encoding, out_part, on_terminal):
     run.stages.append(dec)
     host_out = open(out_part, "wb") if raw else subprocess.PIPE
     run.written.append(out_part)
-    host = chain.start("host", commands.host_command(build.wine_run, o.search, "gains-in.bin", "gains.bin", o.strength),
-                       os.path.join(tmp, "host.log"), cwd=tmp, stdin=dec.process.stdout, stdout=host_out)
+    host = chain.start("host", commands.host_command(build.wine_run, o.search, gains_in, gains_out, o.strength),
+                       os.path.join(tmp, "host.log"), cwd=os.path.dirname(build.host_exe), stdin=dec.process.stdout, stdout=host_out)
     run.stages.append(host)
     dec.process.stdout.close()
     if not raw:
@@ -207,7 +206,7 @@ def main(argv, root):
     except Interrupted as i:
         _ignore_signals()
         run.clean_up(keep_outputs=False)
-        print(f"\nzepho: interrupted ({signal.Signals(i.signum).name}): every process it started is stopped "
+        print(f"{chr(10) if sys.stderr.isatty() else ''}zepho: interrupted ({signal.Signals(i.signum).name}): every process it started is stopped "
               f"and what it wrote is removed", file=sys.stderr)
         return EXIT_INTERRUPTED
 
