@@ -11,7 +11,8 @@ from dataclasses import dataclass
 
 from .failure import EXIT_SETUP, Failure
 
-NEEDED_PROGRAMS = ("ffmpeg", "ffprobe", "cmake", "i686-w64-mingw32-g++-posix", "x86_64-w64-mingw32-g++-posix")
+RUN_PROGRAMS = ("ffmpeg", "ffprobe", "wine")
+BUILD_PROGRAMS = ("cmake", "i686-w64-mingw32-g++-posix", "x86_64-w64-mingw32-g++-posix")
 
 
 @dataclass
@@ -47,8 +48,13 @@ def _run_step(root, name, command):
         raise Failure(EXIT_SETUP, f"{name} failed (exit status {status}); its output is in {log}")
 
 
-def ensure_tools(root, needs_gnuplot):
-    missing = [p for p in NEEDED_PROGRAMS + (("gnuplot",) if needs_gnuplot else ()) if shutil.which(p) is None]
+def missing_programs(needs_build, needs_gnuplot):
+    wanted = RUN_PROGRAMS + (BUILD_PROGRAMS if needs_build else ()) + (("gnuplot",) if needs_gnuplot else ())
+    return [p for p in wanted if shutil.which(p) is None]
+
+
+def ensure_tools(root, missing):
+    """Installs what is missing with tools/setup.sh zepho (as root), saying so."""
     if not missing:
         return
     if os.geteuid() != 0:
@@ -63,8 +69,7 @@ def choose_build(root):
     forced = os.environ.get("ZEPHO_BUILD_DIR")
     if forced:
         folder = os.path.abspath(forced)
-        bits = "32-bit" if os.path.basename(folder.rstrip("/")) == "win32" else "the build's own"
-        return Build(folder, f"zepho.auf of {folder} ({bits} build, set by ZEPHO_BUILD_DIR)"), None
+        return Build(folder, f"zepho.auf of {folder} (set by ZEPHO_BUILD_DIR)"), None
     probe = subprocess.run(["sh", os.path.join(root, "cmake", "runs-32bit.sh")], capture_output=True, text=True)
     if probe.returncode == 0:
         return Build(os.path.join(root, "build", "win32"), "the 32-bit zepho.auf under 32-bit Wine"), None
@@ -74,11 +79,15 @@ def choose_build(root):
             why)
 
 
+def built(build: Build):
+    return all(os.path.isfile(p) for p in (build.host_exe, build.plugin, build.wine_run))
+
+
 def ensure_build(root, build: Build):
     """Builds zepho.auf and zepho-host.exe when either is missing, and makes
     the build's Wine prefix (quick when it exists)."""
     name = os.path.basename(build.folder)
-    if not (os.path.isfile(build.host_exe) and os.path.isfile(build.plugin) and os.path.isfile(build.wine_run)):
+    if not built(build):
         if os.environ.get("ZEPHO_BUILD_DIR"):
             raise Failure(EXIT_SETUP, f"{build.folder} holds no built zepho-host.exe and zepho.auf")
         toolchain = "cmake/mingw-i686.toolchain.cmake" if name == "win32" else "cmake/mingw-x86_64.toolchain.cmake"

@@ -136,8 +136,11 @@ def host_summary(tmp):
 
 def execute(o, root, run, on_terminal):
     check_paths(o)
-    environment.ensure_tools(root, needs_gnuplot=bool(o.report))
     build, why = environment.choose_build(root)
+    missing = environment.missing_programs(not environment.built(build), bool(o.report))
+    if missing:
+        environment.ensure_tools(root, missing)
+        build, why = environment.choose_build(root)  # 32-bit Wine may have come with them
     environment.ensure_build(root, build)
     say(f"using {build.label}" + (f"; {why}" if why else ""))
     info, fmt, vfr = probe.probe_input(o.input)
