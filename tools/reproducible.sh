@@ -23,7 +23,7 @@ build_dll() {  # build_dll DIR
         cmake --build "$1/build/win32" -j "$(nproc)" --target zepho
 }
 
-one="$work/a" two="$work/second clone, in a folder with a longer name"
+one="$work/a" two="$work/second clone in a folder with a longer name"
 step reproducible-build-one build_dll "$one"
 step reproducible-build-two build_dll "$two"
 a="$one/build/win32/bin/zepho.auf" b="$two/build/win32/bin/zepho.auf"

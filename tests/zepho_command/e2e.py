@@ -134,6 +134,15 @@ def case_chain(root, build, work):
     check(band_spread(y4m) < before / 5, "the saved gains reduce the stripes of the .y4m")
     check(probe(y4m, "stream=nb_read_frames") == probe(source, "stream=nb_read_frames"), ".y4m keeps every frame")
 
+    # Variable frame rate: frames 10 to 19 of 50 left out, a gap of 0.4 s.
+    vfr, vfr_out = os.path.join(folder, "gap.mkv"), os.path.join(folder, "gap fixed.mkv")
+    ffmpeg("-i", source, "-vf", "select='not(between(n,10,19))'", "-fps_mode", "vfr", "-c:v", "libx264", "-c:a", "copy",
+           vfr)
+    done = zepho(root, build, vfr, vfr_out, "--gains", gains)
+    check(done.returncode == 0 and "variable frame rate becomes a constant" in done.stderr,
+          f"a variable frame rate is named with what changes: {done.stderr}")
+    same_clip(vfr, vfr_out, "variable frame rate")
+
     # On a terminal: a progress bar with frames, frames per second and the time left.
     terminal_out = os.path.join(folder, "terminal.mp4")
     text = run_on_terminal([os.path.join(root, "zepho"), source, terminal_out, "--gains", gains],

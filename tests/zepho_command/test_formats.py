@@ -6,7 +6,7 @@ from fractions import Fraction
 
 from zepho_command.commands import default_encoding, encoder_command
 from zepho_command.failure import Failure
-from zepho_command.probe import ClipFormat, clip_format, variable_rate, video_info
+from zepho_command.probe import ClipFormat, clip_format, frame_timing, video_info
 
 
 def descriptor(components=3, bits=8, cw=1, ch=1, rgb=False, alpha=False):
@@ -108,20 +108,24 @@ class VideoInfos(unittest.TestCase):
         self.assertEqual(video_info(probe({"side_data_list": [{"rotation": -90}]})).rotation, -90)
 
 
-class VariableRate(unittest.TestCase):
+class FrameTiming(unittest.TestCase):
     def test_table(self):
-        f = Fraction
+        ms = 0.001
+        # packet times, tick, variable?, average rate
         cases = [
-            (f(25), f(25), None, False),
-            (f(30000, 1001), f(2997, 100), None, False),  # a millisecond time base's rounding
-            (f(30), f(24), None, True),
-            (f(30), f(24), [1 / 30, 1 / 30, 1 / 30], False),  # the packets say otherwise
-            (f(30), f(24), [1 / 30, 1 / 15, 1 / 30], True),
-            (f(0), f(25), None, False),
+            ([i / 25 for i in range(50)], 1 / 12800, False, Fraction(25)),
+            ([round(i * 1001 / 30000, 3) for i in range(300)], ms, False, Fraction(30000, 1001)),  # gaps of 33 and 34 ms
+            ([i / 25 for i in range(10)] + [i / 25 for i in range(20, 50)], ms, True, Fraction(20)),  # 0.4 s gap
+            ([3 / 25, 0, 2 / 25, 1 / 25, 4 / 25], 1 / 90000, False, Fraction(25)),  # in decoding order
+            ([0, None, 1 / 25, 2 / 25, 3 / 25], 1 / 90000, False, Fraction(25)),  # a packet without a time
+            ([0, 1], ms, False, Fraction(0)),  # too short to tell
         ]
-        for rate, average, durations, expected in cases:
-            with self.subTest(rate=rate, average=average, durations=durations):
-                self.assertEqual(variable_rate(rate, average, durations), expected)
+        for times, tick, variable, average in cases:
+            with self.subTest(times=times[:6]):
+                v, a = frame_timing(times, tick)
+                self.assertEqual(v, variable)
+                if average:
+                    self.assertAlmostEqual(float(a), float(average), places=2)
 
 
 class EncoderCommand(unittest.TestCase):

@@ -118,19 +118,23 @@ def video_info(probe):
                      subtitles=count("subtitle"), attachments=count("attachment"), rotation=rotation)
 
 
-def variable_rate(rate, average, frame_durations=None):
-    """True when the frames are not evenly spaced: the nominal and the average
-    rate differ by more than 0.1 %, and (when the packets' durations are known)
-    the longest frame lasts more than 1 % longer than the shortest."""
-    if not rate or not average:
-        return False
-    if abs(rate - average) <= rate / 1000:
-        return False
-    if frame_durations:
-        durations = [d for d in frame_durations if d > 0]
-        if durations and max(durations) <= min(durations) * 1.01:
-            return False
-    return True
+def frame_timing(timestamps, tick):
+    """(variable, average rate) from the presentation times of the video's
+    packets, in seconds, and the time base's tick: variable when the gaps
+    between frames differ by more than 1 % of the typical gap and more than
+    two ticks (a millisecond time base rounds 29.97 frames/s to gaps of 33
+    and 34 ms). The average rate counts every frame over the span from the
+    first to the end of the last (which lasts a typical gap)."""
+    times = sorted(t for t in timestamps if t is not None)
+    if len(times) < 3:
+        return False, Fraction(0)
+    gaps = sorted(b - a for a, b in zip(times, times[1:]))
+    typical = gaps[len(gaps) // 2]
+    if typical <= 0:
+        return False, Fraction(0)
+    variable = gaps[-1] - gaps[0] > max(typical / 100, 2 * tick)
+    span = times[-1] - times[0] + typical
+    return variable, Fraction(len(times) / span).limit_denominator(1001000)
 
 
 def ffmpeg_path(path):
@@ -152,15 +156,24 @@ def run_json(command, what):
 
 
 def probe_input(path):
+    """(VideoInfo, ClipFormat, variable frame rate) of the input. The video's
+    packet times are read (no decoding) to count its frames where the
+    container does not, and to tell a variable frame rate."""
     probe = run_json(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", "-i", ffmpeg_path(path)],
                      "the input")
     info = video_info(probe)
     formats = run_json(["ffprobe", "-v", "error", "-show_pixel_formats", "-of", "json"], "its pixel formats")
     descriptor = next((p for p in formats.get("pixel_formats", []) if p.get("name") == info.pix_fmt), None)
     fmt = clip_format(info.pix_fmt, descriptor)
-    durations = None
-    if info.rate and abs(info.rate - info.average_rate) > info.rate / 1000:
-        packets = run_json(["ffprobe", "-v", "error", "-select_streams", "V:0", "-show_entries", "packet=duration_time",
-                            "-of", "json", "-i", ffmpeg_path(path)], "the input's frame timing")
-        durations = [_float(p.get("duration_time")) for p in packets.get("packets", [])]
-    return info, fmt, variable_rate(info.rate, info.average_rate, durations)
+    packets = run_json(["ffprobe", "-v", "error", "-select_streams", "V:0", "-show_entries", "packet=pts_time",
+                        "-of", "json", "-i", ffmpeg_path(path)], "the input's frame timing")
+    times = [_float(p["pts_time"]) if p.get("pts_time") not in (None, "N/A") else None
+             for p in packets.get("packets", [])]
+    if times:
+        info.frames = len(times)
+    video = next(s for s in probe["streams"] if s.get("codec_type") == "video"
+                 and not s.get("disposition", {}).get("attached_pic"))
+    variable, average = frame_timing(times, float(_fraction(video.get("time_base")) or 0))
+    if variable:
+        info.average_rate = average
+    return info, fmt, variable
