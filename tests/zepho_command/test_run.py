@@ -72,8 +72,10 @@ class ReportFigures(unittest.TestCase):
                    "confirmed 235,204,5): gain table replaced; 320 columns measured"]
         self.assertEqual(searched_range(summary, (1, 2, 3, 0), 240)[:4], (204, 235, 5, 3))
         self.assertEqual(searched_range(["zepho-host: 5 frames; no search"], (9, 4, 2, 1), 240)[:4], (4, 9, 2, 1))
-        self.assertEqual(searched_range([], None, 240)[:4], (16, 223, 1, 0))
-        self.assertEqual(searched_range([], None, 20)[:4], (0, 19, 1, 0))
+        self.assertEqual(searched_range([], None, 240, searched=False)[:4], (16, 223, 1, 0))
+        self.assertEqual(searched_range([], None, 20, searched=False)[:4], (0, 19, 1, 0))
+        # --search auto with a summary that names no range: said so, not taken for "no search"
+        self.assertIn("does not say", searched_range(["zepho-host: 5 frames"], None, 240)[4])
 
     def test_clamp(self):
         # first, last, frames, start, height, total frames -> within the clip

@@ -17,10 +17,11 @@ from .probe import ffmpeg_path
 _CONFIRMED = re.compile(r"search at frame (\d+) \(dialog offered [-\d,]+, confirmed (-?\d+),(-?\d+),(\d+)\)")
 
 
-def searched_range(summary_lines, explicit, height):
+def searched_range(summary_lines, explicit, height, searched=True):
     """(first, last, frames, start, how): the lines and frames the search
     measured, from zepho-host's summary, else the range given by hand, else
-    (no search) the dialog's default range on frame 0."""
+    the dialog's default range on frame 0 (no search, or a summary that does
+    not say which range the host chose)."""
     for line in summary_lines:
         m = _CONFIRMED.search(line)
         if m:
@@ -31,6 +32,8 @@ def searched_range(summary_lines, explicit, height):
         first, last = sorted((first, last))
         return first, last, frames, start, "searched"
     first, last = (16, height - 17) if height > 33 else (0, height - 1)
+    if searched:
+        return first, last, 1, 0, "the host's summary does not say which range it chose: the dialog's default lines on frame 0"
     return first, last, 1, 0, "no search (gains loaded): the dialog's default lines on frame 0"
 
 
@@ -123,7 +126,7 @@ def write(o, info, summary, gains_path, out_part, written):
     # under plain names, whatever the folder is called.
     local = {name: name for name in files}
     height = info.height
-    first, last, frames, start, how = searched_range(summary, o.explicit_range(), height)
+    first, last, frames, start, how = searched_range(summary, o.explicit_range(), height, searched=bool(o.search))
     first, last, frames, start = clamp_range(first, last, frames, start, height, info.frames)
     out_container = None if o.container == "yuv4mpegpipe" else o.container
 
