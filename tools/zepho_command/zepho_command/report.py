@@ -33,7 +33,8 @@ def searched_range(summary_lines, explicit, height, searched=True):
         return first, last, frames, start, "searched"
     first, last = (16, height - 17) if height > 33 else (0, height - 1)
     if searched:
-        return first, last, 1, 0, "the host's summary does not say which range it chose: the dialog's default lines on frame 0"
+        return (first, last, 1, 0,
+                "the host's summary does not say which range it chose: the dialog's default lines on frame 0")
     return first, last, 1, 0, "no search (gains loaded): the dialog's default lines on frame 0"
 
 
