@@ -86,7 +86,8 @@ def run_chain(run, o, build, info, fmt, rate, encoding, out_part, on_terminal):
     host_out = open(out_part, "wb") if raw else subprocess.PIPE
     run.written.append(out_part)
     host = chain.start("host", commands.host_command(build.wine_run, o.search, gains_in, gains_out, o.strength),
-                       os.path.join(tmp, "host.log"), cwd=os.path.dirname(build.host_exe), stdin=dec.process.stdout, stdout=host_out)
+                       os.path.join(tmp, "host.log"), cwd=os.path.dirname(build.host_exe),
+                       stdin=dec.process.stdout, stdout=host_out)
     run.stages.append(host)
     dec.process.stdout.close()
     if not raw:
@@ -209,8 +210,9 @@ def main(argv, root):
     except Interrupted as i:
         _ignore_signals()
         run.clean_up(keep_outputs=False)
-        print(f"{chr(10) if sys.stderr.isatty() else ''}zepho: interrupted ({signal.Signals(i.signum).name}): every process it started is stopped "
-              f"and what it wrote is removed", file=sys.stderr)
+        name = signal.Signals(i.signum).name
+        print(f"{chr(10) if sys.stderr.isatty() else ''}zepho: interrupted ({name}): every process it started "
+              f"is stopped and what it wrote is removed", file=sys.stderr)
         return EXIT_INTERRUPTED
 
 
