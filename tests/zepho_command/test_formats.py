@@ -6,7 +6,7 @@ from fractions import Fraction
 
 from zepho_command.commands import default_encoding, encoder_command
 from zepho_command.failure import Failure
-from zepho_command.probe import ClipFormat, clip_format, frame_timing, video_info
+from zepho_command.probe import ClipFormat, clip_format, colour_tags, frame_timing, video_info
 
 
 def descriptor(components=3, bits=8, cw=1, ch=1, rgb=False, alpha=False):
@@ -45,6 +45,16 @@ class ClipFormats(unittest.TestCase):
                     self.assertEqual(fmt.notes, [])
                 else:
                     self.assertTrue(any(note in n for n in fmt.notes), fmt.notes)
+
+
+class ColourTags(unittest.TestCase):
+    def test_rgb_gets_the_matrix_it_is_converted_with(self):
+        tags = {"color_space": "gbr", "color_range": "pc", "color_primaries": "bt709"}
+        rgb = clip_format("gbrp", descriptor(rgb=True, cw=0, ch=0))
+        self.assertEqual(colour_tags(tags, rgb),
+                         {"color_space": "smpte170m", "color_range": "tv", "color_primaries": "bt709"})
+        yuv = clip_format("yuv420p", descriptor())
+        self.assertEqual(colour_tags(tags, yuv), tags)
 
 
 class Encodings(unittest.TestCase):

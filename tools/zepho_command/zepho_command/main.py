@@ -145,6 +145,7 @@ def execute(o, root, run, on_terminal):
     environment.ensure_build(root, build)
     say(f"using {build.label}" + (f"; {why}" if why else ""))
     info, fmt, vfr = probe.probe_input(o.input)
+    info.colour = probe.colour_tags(info.colour, fmt)
     encoding = None if o.container == "yuv4mpegpipe" else commands.default_encoding(o.container, fmt, o.crf, o.codec)
     notes = list(fmt.notes) + (encoding.notes if encoding else [])
     rate = info.rate

@@ -19,6 +19,7 @@ class ClipFormat:
     chroma: str  # "420", "422", "444" or "mono"
     bits: int
     notes: list = field(default_factory=list)  # what changes on the way, one phrase each
+    from_rgb: bool = False  # RGB converted to YUV by FFmpeg (BT.601 matrix, limited range)
 
     @property
     def pix_fmt(self) -> str:
@@ -53,7 +54,7 @@ def clip_format(pix_fmt, descriptor):
     kept = next((d for d in depths if d >= bits), depths[-1])
     if kept != bits:
         notes.append(f"its {bits}-bit samples are carried as {kept}-bit")
-    return ClipFormat(chroma, kept, notes)
+    return ClipFormat(chroma, kept, notes, from_rgb=bool(flags.get("rgb")))
 
 
 @dataclass
@@ -87,6 +88,16 @@ def _float(text):
         return float(text)
     except (TypeError, ValueError):
         return 0.0
+
+
+def colour_tags(colour, fmt: ClipFormat):
+    """The colour tags OUT is given: the input's, except that RGB converted to
+    YUV has FFmpeg's matrix and range (BT.601, limited), not the RGB ones."""
+    if not fmt.from_rgb:
+        return dict(colour)
+    tags = {k: v for k, v in colour.items() if k in ("color_transfer", "color_primaries")}
+    tags.update(color_space="smpte170m", color_range="tv")
+    return tags
 
 
 def video_info(probe):
