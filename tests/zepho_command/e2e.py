@@ -45,6 +45,10 @@ def ffmpeg(*args):
     subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", *args], check=True)
 
 
+TAGS = ("-vf", "setsar=4/3", "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709",
+        "-color_range", "tv", "-metadata", "title=a striped clip")
+
+
 def make_clip(path, seconds=2, audio="aac", extra=()):
     """testsrc2 above a grey band, the pattern on the luminance, 25 frames/s, a sine tone."""
     ffmpeg("-f", "lavfi", "-i", f"testsrc2=size={WIDTH}x{HEIGHT - BAND}:rate=25:duration={seconds}",
@@ -100,6 +104,9 @@ def case_chain(root, build, work):
     os.mkdir(folder)
     source = os.path.join(folder, "striped clip.mp4")
     make_clip(source)
+    # Anamorphic, with colour tags and a title.
+    plain, source = source, os.path.join(folder, "striped clip, tagged.mp4")
+    ffmpeg("-i", plain, *TAGS, "-c:v", "libx264", "-crf", "16", "-c:a", "copy", source)
     out = os.path.join(folder, "fixed 'clip'.mp4")
     report = os.path.join(folder, "the report")
     gains = os.path.join(folder, "camera gains.bin")
@@ -112,6 +119,8 @@ def case_chain(root, build, work):
           "zepho-host's summary is passed on")
     same_clip(source, out, ".mp4")
     check(audio_hash(source) == audio_hash(out), "the audio stream is copied bit for bit")
+    kept = "stream=sample_aspect_ratio,color_space,color_range,color_primaries,color_transfer,r_frame_rate:format_tags=title"
+    check(probe(source, kept) == probe(out, kept), f"kept: {probe(source, kept)}, not {probe(out, kept)}")
     before, after = band_spread(source), band_spread(out)
     print(f"band spread {before:.2f} before, {after:.2f} after")
     check(after < before / 5, f"stripes reduced: band spread {before:.2f} before, {after:.2f} after")
