@@ -66,8 +66,8 @@ def probe(path, entries):
     return done.stdout.split()
 
 
-def audio_hash(path):
-    done = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-f", "streamhash",
+def audio_hash(path, streams="0:a"):
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", streams, "-c", "copy", "-f", "streamhash",
                            "-hash", "sha256", "-"], capture_output=True, text=True, check=True)
     return done.stdout.strip()
 
@@ -142,6 +142,15 @@ def case_chain(root, build, work):
     check(band_spread(mkv) < before / 5, "the saved gains reduce the stripes of the .mkv")
     check(band_spread(y4m) < before / 5, "the saved gains reduce the stripes of the .y4m")
     check(probe(y4m, "stream=nb_read_frames") == probe(source, "stream=nb_read_frames"), ".y4m keeps every frame")
+
+    # Subtitles go along too.
+    srt, subtitled, subtitled_out = (os.path.join(folder, n) for n in ("subs.srt", "subtitled.mkv", "subtitled out.mkv"))
+    with open(srt, "w") as f:
+        f.write("1\n00:00:00,200 --> 00:00:01,000\nstripes\n\n2\n00:00:01,200 --> 00:00:01,800\ngone\n")
+    ffmpeg("-i", source, "-i", srt, "-map", "0", "-map", "1", "-c", "copy", subtitled)
+    done = zepho(root, build, subtitled, subtitled_out, "--gains", gains)
+    check(done.returncode == 0 and "1 audio and 1 subtitle streams copied" in done.stderr, done.stderr)
+    check(audio_hash(subtitled, "0:s") == audio_hash(subtitled_out, "0:s"), "the subtitles are copied bit for bit")
 
     # Variable frame rate: frames 10 to 19 of 50 left out, a gap of 0.4 s.
     vfr, vfr_out = os.path.join(folder, "gap.mkv"), os.path.join(folder, "gap fixed.mkv")
