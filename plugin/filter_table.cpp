@@ -10,9 +10,9 @@ constinit const char kFilterName[] = "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)
 constinit const char kStrengthTitle[] = "\x8b\xad\x82\xb3";
 // "ゼフォの検索"
 constinit const char kSearchTitle[] = "\x83\x5b\x83\x74\x83\x48\x82\xcc\x8c\x9f\x8d\xf5";
-// "ゼフォ(縦線)除去 version 1.00 by the zepho project"
+// "ゼフォ(縦線)除去 version 1.00 by the zepho project", the version from the file VERSION
 constinit const char kFilterInformation[] =
-    "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e version 1.00 by the zepho project";
+    "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e version " ZEPHO_VERSION " by the zepho project";
 
 namespace {
 constinit const char* const kTrackTitles[1] = {kStrengthTitle};

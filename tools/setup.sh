@@ -5,15 +5,20 @@
 #   tools/setup.sh demo     the same, plus FFmpeg and gnuplot for the demo
 #   tools/setup.sh picture  the same, plus Xvfb, ImageMagick and a Japanese font
 #   tools/setup.sh fuzz     the same, plus clang and libFuzzer
+#   tools/setup.sh zepho    only what ./zepho needs: the cross compilers, Wine, FFmpeg, python3, gnuplot
+#   tools/setup.sh speed    the same as the first, plus hyperfine for the speed runs
+# The tests need FFmpeg and python3 too: ./zepho is tested end to end.
 # Both Wines are installed: 32-bit Wine runs the product's own build where
 # the machine runs 32-bit programs, 64-bit Wine its twin everywhere.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/steps.sh
 
-packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales
-          clang libfuzzer-14-dev libclang-rt-14-dev"
+windows="cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
+packages="$windows g++ googletest libbenchmark-dev clang libfuzzer-14-dev libclang-rt-14-dev ffmpeg python3 gnuplot-nox"
 case "${1:-}" in
+zepho) packages="$windows ffmpeg python3 gnuplot-nox" ;;
+speed) packages="$packages hyperfine" ;;
 demo) packages="$packages ffmpeg gnuplot-nox" ;;
 picture) packages="$packages xvfb imagemagick fonts-ipafont-gothic" ;;
 esac
