@@ -1,19 +1,34 @@
 #include "correction/blend_line.h"
-#include "cpu/cpu_features.h"
 
 constinit const BlendKernels kBlendKernels_c = {BlendLine_c, BlendLine_c, BlendLine_c};
 
-const BlendKernels& SelectBlendKernels(unsigned cpu_features) {
-    if (cpu_features & kCpuAvx512) return kBlendKernels_avx512;
-    if (cpu_features & kCpuAvx2) return kBlendKernels_avx2;
-    if (cpu_features & kCpuSse2) return kBlendKernels_sse2;
-    return kBlendKernels_c;
+namespace {
+constinit DispatchTable<BlendTable, BlendTableFor> blendTable;
 }
 
+BlendTable BlendTableFor(unsigned cpu_features) {
+    const BlendKernels& widest = *WidestPath(kBlendPaths, cpu_features).kernels;
+    BlendTable table = {widest, widest.any};
+    if ((cpu_features & kCpuSlowZmmMultiply) && &widest == &kBlendKernels_avx512)
+        table.any_row_in_cache = WidestPath(kBlendPaths, cpu_features & ~kCpuAvx512).kernels->any;
+    return table;
+}
+
+const BlendTable& CurrentBlendTable() { return blendTable.Get(); }
+
+namespace {
+bool Same(BlendWeights a, BlendWeights b) { return a.k1 == b.k1 && a.k2 == b.k2; }
+}  // namespace
+
 BlendLineFn KernelForWeights(const BlendKernels& kernels, BlendWeights w) {
-    if (w.k1 == kFullStrength.k1 && w.k2 == kFullStrength.k2) return kernels.full;
-    if (w.k1 == kZeroStrength.k1 && w.k2 == kZeroStrength.k2) return kernels.zero;
+    if (Same(w, kFullStrength)) return kernels.full;
+    if (Same(w, kZeroStrength)) return kernels.zero;
     return kernels.any;
+}
+
+BlendLineFn KernelForLine(const BlendTable& table, BlendWeights w, std::int32_t count) {
+    if (Same(w, kFullStrength) || Same(w, kZeroStrength)) return KernelForWeights(table.kernels, w);
+    return count <= kRowInCache ? table.any_row_in_cache : table.kernels.any;
 }
 
 BlendWeights WeightsForStrength(std::int32_t track_value) {
