@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "cpu/dispatch.h"
+
 // A line's multipliers in two forms, of which each kernel reads one:
 // component j meets components[j], and gains[i] = components[3i] is the
 // gain of pixel i, its colour components meeting 16384. The gains are 8
@@ -73,6 +75,42 @@ extern const BlendKernels kBlendKernels_avx512;
 // The kernel of `kernels` for the weights w: a shortcut where one applies.
 BlendLineFn KernelForWeights(const BlendKernels& kernels, BlendWeights w);
 
-// The kernels of the fastest path the given CPU features allow (see
-// cpu_features.h).
-const BlendKernels& SelectBlendKernels(unsigned cpu_features);
+// The longest line (in components) whose component row stays in the
+// first-level cache beside the line; past it the AVX2 kernels make the
+// multipliers from the gains instead of reading the row.
+inline constexpr std::int32_t kRowInCache = 8192;
+
+// The paths, from the reference to the widest (see cpu/dispatch.h).
+using BlendPath = CpuPath<const BlendKernels*>;
+inline constexpr BlendPath kBlendPaths[] = {
+    {"c", 0u, &kBlendKernels_c},
+    {"sse2", kCpuSse2, &kBlendKernels_sse2},
+    {"avx2", kCpuSse2 | kCpuAvx2, &kBlendKernels_avx2},  // lines under 16 components go to SSE2
+    {"avx512", kCpuAvx512, &kBlendKernels_avx512},
+};
+
+// The kernels ProcessFrame uses: the widest path's, except that with
+// kCpuSlowZmmMultiply the blend with both weights of a line whose row stays
+// in the cache comes from the path below AVX-512. There AVX-512 does the
+// three multiplications per 64 bytes at AVX2's pace and adds a permute per
+// vector to make the multipliers, where AVX2 reads them from the row.
+// Measured on an Intel Xeon (Sapphire Rapids), ProcessFrame in place, the
+// fastest of 100 runs: at strength 200 AVX2 took 0.85 to 0.92 of AVX-512's
+// time at 720x480 and 1920x1080 (0.83 to 0.91 in the 32-bit build under
+// Wine), while at 3840x2160, where AVX2 makes its multipliers from the
+// gains too, AVX-512 took 0.54 to 0.84 of AVX2's. At strengths 0 and 256
+// (one multiplication or none) the two are within 3 % of each other at
+// the smaller sizes, and AVX-512 is ahead at 3840x2160.
+struct BlendTable {
+    BlendKernels kernels;
+    BlendLineFn any_row_in_cache;  // in place of kernels.any up to kRowInCache components
+};
+
+// The table for the given features: a pure function, for the tests.
+BlendTable BlendTableFor(unsigned cpu_features);
+
+// The table for CpuFeatures(), filled on first use.
+const BlendTable& CurrentBlendTable();
+
+// The table's kernel for lines of `count` components at the weights w.
+BlendLineFn KernelForLine(const BlendTable& table, BlendWeights w, std::int32_t count);

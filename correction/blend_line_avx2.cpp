@@ -99,9 +99,6 @@ inline __m256i StepVector(const Op& op, const std::int16_t* line, const std::int
     else return op(v, StepMultipliers<k>(gains));
 }
 
-// The longest line whose component row stays in the first-level cache.
-constexpr std::int32_t kRowInCache = 8192;
-
 // count >= 16.
 template <class Op>
 void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {

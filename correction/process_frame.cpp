@@ -5,7 +5,6 @@
 
 #include "correction/blend_line.h"
 #include "correction/column_gain_table.h"
-#include "cpu/cpu_features.h"
 
 namespace {
 // One line's multipliers, laid out like a line of YcPixels: the column's gain
@@ -32,11 +31,11 @@ std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable* table, ProcessingRecord* reco
     BuildMultiplierRow(width);
 
     // The strength is the host's first track value, of which only the low
-    // 16 bits count: read just those (the host's record is little-endian).
-    const BlendWeights w = WeightsForStrength(*reinterpret_cast<const std::int16_t*>(table->track_values));
+    // 16 bits count (WeightsForStrength narrows it).
+    const BlendWeights w = WeightsForStrength(table->track_values[0]);
 
     // The kernel is chosen once per frame: at strengths 0 and 256 a shortcut.
-    const BlendLineFn blend = KernelForWeights(SelectBlendKernels(CpuFeatures()), w);
+    const BlendLineFn blend = KernelForLine(CurrentBlendTable(), w, 3 * width);
     auto* frame = reinterpret_cast<std::int16_t*>(record->frame);
     const std::ptrdiff_t line_step = std::ptrdiff_t{record->pitch} * 3;
     const LineMultipliers multipliers = {MultiplierRow, FrameGains};

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "correction/column_gain_table.h"
-#include "cpu/cpu_features.h"
 #include "search/accumulate_luma.h"
 
 namespace {
@@ -78,7 +77,7 @@ std::int32_t Estimate(AccumulateLumaFn accumulate, std::int32_t width, std::int3
 std::int32_t EstimateColumnGains(std::int32_t width, std::int32_t first_line, std::int32_t last_line,
                                  std::int32_t frames, EditHandle edit, const HostServiceTable* services,
                                  std::int32_t pitch) {
-    return Estimate(SelectAccumulateLuma(CpuFeatures()), width, first_line, last_line, frames, edit, services,
+    return Estimate(CurrentAccumulateLuma(), width, first_line, last_line, frames, edit, services,
                     pitch);
 }
 

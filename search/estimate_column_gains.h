@@ -14,6 +14,7 @@
 // is target × 16384 ÷ its average, or 16384 for an average below 16 or a
 // quotient above 32737. Columns from 4096 on are neither read nor written;
 // a frame the host cannot deliver (null) ends the estimation with 0.
+// One call at a time, on the host's thread: see cpu/dispatch.h.
 std::int32_t EstimateColumnGains(std::int32_t width, std::int32_t first_line, std::int32_t last_line,
                                  std::int32_t frames, EditHandle edit, const HostServiceTable* services,
                                  std::int32_t pitch);

@@ -35,10 +35,20 @@ else
     echo "test.sh: ${answer#no: }: the win32 build's Wine tests are reported as skipped"
 fi
 
+# The SIMD paths a build's tests ran, and those they skipped and why: the
+# lines the path tests print (tests/support/test_main.cpp). ZEPHO_CPU_MASK
+# (e.g. sse2) forces the paths off above it for a whole run.
+paths_report() {
+    log=$1/Testing/Temporary/LastTest.log
+    [ -f "$log" ] || return 0
+    sed -n 's/^\[ paths *\] /paths: /p' "$log" | sort -u
+}
+
 failed=""
 for dir in build/native build/native-asan build/fuzz build/win32 build/win64; do
     echo "== $dir"
     ctest --test-dir "$dir" -j "$jobs" --output-on-failure || failed="$failed $dir"
+    paths_report "$dir"
 done
 if [ -n "$failed" ]; then
     echo "test.sh: tests failed in$failed (output above; each build's full log is in <build>/Testing/Temporary/LastTest.log)" >&2

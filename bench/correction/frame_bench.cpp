@@ -5,6 +5,7 @@
 
 #include "bench/correction/load_store_pass.h"
 #include "correction/column_gain_table.h"
+#include "correction/blend_line.h"
 #include "cpu/cpu_features.h"
 #include "correction/process_frame.h"
 
@@ -33,21 +34,19 @@ BenchFrame::BenchFrame(BenchCase c) : pixels(std::size_t(c.size.width) * c.size.
 }
 
 std::vector<BenchPath> CoreBenchPaths() {
-    SetCpuFeatureMask(~0u);
-    const unsigned cpu = CpuFeatures();
-    std::vector<BenchPath> paths = {{"scalar", ProcessFrame, 0u}};
-    if (cpu & kCpuSse2) paths.push_back({"sse2", ProcessFrame, kCpuSse2});
-    if (cpu & kCpuAvx2) paths.push_back({"avx2", ProcessFrame, kCpuSse2 | kCpuAvx2});
-    if (cpu & kCpuAvx512) paths.push_back({"avx512", ProcessFrame, kCpuSse2 | kCpuAvx2 | kCpuAvx512});
+    std::vector<BenchPath> paths;
+    for (const BlendPath& path : kBlendPaths)
+        if (PathRuns(path.needs, CpuFeatures())) paths.push_back({path.name, ProcessFrame, path.needs});
     paths.push_back({"dispatched", ProcessFrame, ~0u});
     paths.push_back({"load/store", LoadStoreFrame, ~0u});
     return paths;
 }
 
 void RunPath(const BenchPath& path, BenchFrame& frame) {
+    const unsigned saved = CpuFeatureMask();
     SetCpuFeatureMask(path.cpu_mask);
     path.entry(&frame.table, &frame.record);
-    SetCpuFeatureMask(~0u);
+    SetCpuFeatureMask(saved);
 }
 
 void PrintBenchTable(const BenchResults& results) {

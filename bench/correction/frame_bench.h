@@ -43,8 +43,9 @@ struct BenchPath {
     unsigned cpu_mask;  // applied with SetCpuFeatureMask before timing
 };
 
-// The core's paths this CPU can run: the scalar reference, each SIMD path,
-// the dispatched path, and last the load/store pass.
+// The core's paths this CPU can run (kBlendPaths, forced with the feature
+// mask), the table this CPU fills ("dispatched"), and last the load/store
+// pass.
 std::vector<BenchPath> CoreBenchPaths();
 
 // Runs path on frame once.

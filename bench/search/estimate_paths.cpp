@@ -5,6 +5,7 @@
 #include "bench/search/read_pass.h"
 #include "correction/column_gain_table.h"
 #include "cpu/cpu_features.h"
+#include "search/accumulate_luma.h"
 #include "search/estimate_column_gains.h"
 
 namespace {
@@ -19,15 +20,10 @@ std::vector<EstimateCase> EstimateCases() {
 }
 
 std::vector<EstimatePath> EstimatePaths() {
-    SetCpuFeatureMask(~0u);
     const unsigned cpu = CpuFeatures();
-    std::vector<EstimatePath> paths = {{"reference", EstimatePath::kReference, ~0u},
-                                       {"c", EstimatePath::kProduction, 0u}};
-    if (cpu & kCpuSse2) paths.push_back({"sse2", EstimatePath::kProduction, kCpuSse2});
-    if (cpu & kCpuSse41) paths.push_back({"sse41", EstimatePath::kProduction, kCpuSse2 | kCpuSse41});
-    if (cpu & kCpuAvx2) paths.push_back({"avx2", EstimatePath::kProduction, kCpuSse2 | kCpuSse41 | kCpuAvx2});
-    if (cpu & kCpuAvx512)
-        paths.push_back({"avx512", EstimatePath::kProduction, kCpuSse2 | kCpuSse41 | kCpuAvx2 | kCpuAvx512});
+    std::vector<EstimatePath> paths = {{"reference", EstimatePath::kReference, ~0u}};
+    for (const AccumulatePath& path : kAccumulatePaths)
+        if (PathRuns(path.needs, cpu)) paths.push_back({path.name, EstimatePath::kProduction, path.needs});
     paths.push_back({"dispatched", EstimatePath::kProduction, ~0u});
     if (SelectReadLines(cpu)) paths.push_back({"read pass", EstimatePath::kReadPass, ~0u});
     return paths;
@@ -37,6 +33,7 @@ std::uint32_t RunEstimate(const EstimatePath& path, const EstimateCase& c) {
     BenchFrames& set = FramesOfSize(c.width, c.height);
     const std::int32_t first = kMargin, last = c.height - 1 - kMargin;
     std::uint32_t result = 0;
+    const unsigned saved = CpuFeatureMask();
     SetCpuFeatureMask(path.cpu_mask);
     if (path.kind == EstimatePath::kReference) {
         result = EstimateColumnGainsReference(c.width, first, last, c.frames, nullptr, ServeFrames(set), c.width);
@@ -46,7 +43,7 @@ std::uint32_t RunEstimate(const EstimatePath& path, const EstimateCase& c) {
         const ReadLinesFn read = SelectReadLines(CpuFeatures());
         for (std::int32_t i = 0; i < c.frames; ++i) result |= read(set.frames[i].data(), c.width, first, last, c.width);
     }
-    SetCpuFeatureMask(~0u);
+    SetCpuFeatureMask(saved);
     ColumnGainTable = NeutralGains();
     return result;
 }

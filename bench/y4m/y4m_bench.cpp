@@ -107,17 +107,16 @@ bool BenchFormat(const std::string& header, const std::string& path, int column,
     if (!ok) return Fail("cannot write and read back " + path);
     std::remove(path.c_str());
 
-    const unsigned cpu = CpuFeatures();
-    std::vector<YcConversion> paths = {SelectYcConversion(0)};
-    if (cpu & kCpuSse41) paths.push_back(SelectYcConversion(kCpuSse41));
-    if (cpu & kCpuAvx2) paths.push_back(SelectYcConversion(kCpuAvx2));
-    for (const YcConversion& path : paths)
+    std::vector<YcPath> paths;
+    for (const YcPath& path : kYcPaths)
+        if (PathRuns(path.needs, CpuFeatures())) paths.push_back(path);
+    for (const YcPath& path : paths)
         put(std::string("PlanesToYc ") + path.name, MedianMsPerFrame([&] {
-                for (const auto& frame : frames) path.planes_to_yc(format, frame, pixels.data(), kPitch);
+                for (const auto& frame : frames) path.kernels.planes_to_yc(format, frame, pixels.data(), kPitch);
             }));
-    for (const YcConversion& path : paths)
+    for (const YcPath& path : paths)
         put(std::string("YcToPlanes ") + path.name, MedianMsPerFrame([&] {
-                for (int f = 0; f < kFrames; ++f) path.yc_to_planes(format, pixels.data(), kPitch, planes);
+                for (int f = 0; f < kFrames; ++f) path.kernels.yc_to_planes(format, pixels.data(), kPitch, planes);
             }));
     put("copy of the host frame", MedianMsPerFrame([&] {
         for (int f = 0; f < kFrames; ++f) std::memcpy(copy.data(), pixels.data(), pixels.size() * sizeof(YcPixel));
@@ -137,7 +136,7 @@ int main(int argc, char** argv) {
     std::printf("1920x1080 4:2:0, ms per frame (median of 5 passes of %d frames)\n", kFrames);
     std::printf("%-26s %10s %10s\n", "", "8-bit", "10-bit");
     for (const Row& row : rows) std::printf("%-26s %10.3f %10.3f\n", row.name.c_str(), row.ms[0], row.ms[1]);
-    const YcConversion best = SelectYcConversion(CpuFeatures());
+    const YcPath& best = WidestPath(kYcPaths, CpuFeatures());
     const auto cost = [&](int column) {
         double sum = 0;
         for (const Row& row : rows)

@@ -75,28 +75,30 @@ constexpr Case kCases[] = {
     {-5, 16384, 65536, -8},  // 65536 is 0 in its low 16 bits
 };
 
-TEST(BlendLine, HandWorkedComponentsOnEveryPath) {
+struct BlendLineCases : PathTest<BlendPath> {};
+INSTANTIATE_TEST_SUITE_P(BlendPaths, BlendLineCases, ::testing::ValuesIn(kBlendPaths), PathName<BlendPath>);
+
+TEST_P(BlendLineCases, HandWorkedComponents) {
+    const BlendPath& path = GetParam();
     // Every third component is a luminance and meets the case's multiplier;
     // the colour components between meet 16384 and must come out as the
     // reference has them.
-    for (const BlendPath& path : RunnableBlendPaths()) {
-        for (const int count : {101, 8259}) {
-            for (const Case& c : kCases) {
-                const MultiplierRows rows(std::vector<std::int16_t>(count, c.multiplier), count);
-                const BlendWeights w = WeightsForStrength(c.strength);
-                std::vector<std::int16_t> line(count, c.value), reference = line;
-                KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), count, w.k1, w.k2);
-                BlendLine_c(reference.data(), rows.Rows(), count, w.k1, w.k2);
-                for (int j = 0; j < count; ++j)
-                    ASSERT_EQ(line[j], j % 3 == 0 ? c.expected : reference[j])
-                        << path.name << ": v " << c.value << ", m " << c.multiplier << ", s " << c.strength
-                        << ", component " << j << " of " << count;
-            }
+    for (const int count : {101, 8259}) {
+        for (const Case& c : kCases) {
+            const MultiplierRows rows(std::vector<std::int16_t>(count, c.multiplier), count);
+            const BlendWeights w = WeightsForStrength(c.strength);
+            std::vector<std::int16_t> line(count, c.value), reference = line;
+            KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), count, w.k1, w.k2);
+            BlendLine_c(reference.data(), rows.Rows(), count, w.k1, w.k2);
+            for (int j = 0; j < count; ++j)
+                ASSERT_EQ(line[j], j % 3 == 0 ? c.expected : reference[j])
+                    << path.name << ": v " << c.value << ", m " << c.multiplier << ", s " << c.strength
+                    << ", component " << j << " of " << count;
         }
     }
 }
 
-TEST(BlendLine, ShortcutsServeOnlyTheirOwnWeights) {
+TEST_P(BlendLineCases, ShortcutsServeOnlyTheirOwnWeights) {
     enum Kernel { kAny, kFull, kZero };
     struct Choice {
         std::int32_t strength;
@@ -104,12 +106,11 @@ TEST(BlendLine, ShortcutsServeOnlyTheirOwnWeights) {
     };
     constexpr Choice kChoices[] = {{256, kFull}, {65792, kFull}, {0, kZero},  {65536, kZero}, {1, kAny},
                                    {128, kAny},  {255, kAny},    {257, kAny}, {-256, kAny},  {-1, kAny}};
-    for (const BlendPath& path : RunnableBlendPaths()) {
-        const BlendLineFn kernels[] = {path.kernels->any, path.kernels->full, path.kernels->zero};
-        for (const Choice& c : kChoices)
-            EXPECT_EQ(KernelForWeights(*path.kernels, WeightsForStrength(c.strength)), kernels[c.kernel])
-                << path.name << ", strength " << c.strength;
-    }
+    const BlendPath& path = GetParam();
+    const BlendLineFn kernels[] = {path.kernels->any, path.kernels->full, path.kernels->zero};
+    for (const Choice& c : kChoices)
+        EXPECT_EQ(KernelForWeights(*path.kernels, WeightsForStrength(c.strength)), kernels[c.kernel])
+            << path.name << ", strength " << c.strength;
 }
 
 TEST(BlendLine, WeightsFollowTheStrength) {

@@ -1,25 +1,12 @@
-// The blend paths this machine can run, for tests that check each of them.
+// What the tests of the blend paths share: one case per path of
+// kBlendPaths (tests/support/cpu_paths.h), and multiplier rows.
 #pragma once
 
 #include <vector>
 
 #include "correction/blend_line.h"
-#include "cpu/cpu_features.h"
-
-struct BlendPath {
-    const char* name;
-    const BlendKernels* kernels;
-    unsigned mask;  // SetCpuFeatureMask(mask) makes ProcessFrame use this path
-};
-
-inline std::vector<BlendPath> RunnableBlendPaths() {
-    std::vector<BlendPath> paths = {{"c", &kBlendKernels_c, 0u}};
-    const unsigned cpu = CpuFeatures();
-    if (cpu & kCpuSse2) paths.push_back({"sse2", &kBlendKernels_sse2, kCpuSse2});
-    if (cpu & kCpuAvx2) paths.push_back({"avx2", &kBlendKernels_avx2, kCpuSse2 | kCpuAvx2});
-    if (cpu & kCpuAvx512) paths.push_back({"avx512", &kBlendKernels_avx512, ~0u});
-    return paths;
-}
+#include "correction/column_gain_table.h"
+#include "tests/support/cpu_paths.h"
 
 // A line's multiplier rows made from its gains, as ProcessFrame makes them:
 // each pixel's gain, then 16384 for its two colour components. Both rows
@@ -32,4 +19,12 @@ struct MultiplierRows {
     }
     LineMultipliers Rows() const { return {components.data(), gains.data()}; }
     std::vector<std::int16_t> gains, components;
+};
+
+// Puts the gain table back as it was before the test.
+class KeepsGainTable {
+protected:
+    KeepsGainTable() : saved_(ColumnGainTable) {}
+    ~KeepsGainTable() { ColumnGainTable = saved_; }
+    GainRow saved_;
 };

@@ -1,6 +1,6 @@
-// Every fast path against the reference on random lines, and whole frames
-// through ProcessFrame under every CPU-feature mask against frames built
-// from BlendLine_c. Guard components around every line and the buffer must
+// Every path against the reference on random lines, and whole frames
+// through ProcessFrame forced onto every path against frames built from
+// BlendLine_c. Guard components around every line and the buffer must
 // come back unchanged; lines start at odd 2-byte offsets, never assumed
 // 16-byte aligned.
 #include <gtest/gtest.h>
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "cpu/cpu_features.h"
 #include "correction/process_frame.h"
 #include "tests/correction/blend_paths.h"
 #include "tests/correction/page_end_buffer.h"
@@ -33,26 +32,28 @@ std::int16_t RandomGain(std::mt19937& rng) {
     }
 }
 
-TEST(BlendLineRandom, FastPathsMatchTheReference) {
+struct BlendLineRandom : PathTest<BlendPath> {};
+INSTANTIATE_TEST_SUITE_P(BlendPaths, BlendLineRandom, ::testing::ValuesIn(kBlendPaths), PathName<BlendPath>);
+
+TEST_P(BlendLineRandom, MatchesTheReference) {
     std::mt19937 rng(20261211);
-    for (const BlendPath& path : RunnableBlendPaths()) {
-        for (std::int32_t count : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97,
-                                   100, 127, 128, 129, 2157, 12288}) {
-            for (int offset = 1; offset <= 9; offset += 2) {  // 2-byte steps off any vector boundary
-                for (std::int32_t strength : kStrengths) {  // the shortcuts' and others
-                    std::vector<std::int16_t> line(offset + count + 16), gains(count);
-                    for (auto& v : line) v = std::int16_t(rng());
-                    for (int i = 0; i < offset; ++i) line[i] = kGuard;
-                    for (std::size_t i = offset + count; i < line.size(); ++i) line[i] = kGuard;
-                    for (auto& g : gains) g = RandomGain(rng);
-                    const MultiplierRows rows(gains, count);
-                    std::vector<std::int16_t> expected = line;
-                    const BlendWeights w = WeightsForStrength(strength);
-                    BlendLine_c(expected.data() + offset, rows.Rows(), count, w.k1, w.k2);
-                    KernelForWeights(*path.kernels, w)(line.data() + offset, rows.Rows(), count, w.k1, w.k2);
-                    ASSERT_EQ(line, expected)
-                        << path.name << ", count " << count << ", offset " << offset << ", strength " << strength;
-                }
+    const BlendPath& path = GetParam();
+    for (std::int32_t count : {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 24, 31, 32, 33, 47, 48, 63, 64, 65, 95, 96, 97,
+                               100, 127, 128, 129, 2157, 12288}) {
+        for (int offset = 1; offset <= 9; offset += 2) {  // 2-byte steps off any vector boundary
+            for (std::int32_t strength : kStrengths) {  // the shortcuts' and others
+                std::vector<std::int16_t> line(offset + count + 16), gains(count);
+                for (auto& v : line) v = std::int16_t(rng());
+                for (int i = 0; i < offset; ++i) line[i] = kGuard;
+                for (std::size_t i = offset + count; i < line.size(); ++i) line[i] = kGuard;
+                for (auto& g : gains) g = RandomGain(rng);
+                const MultiplierRows rows(gains, count);
+                std::vector<std::int16_t> expected = line;
+                const BlendWeights w = WeightsForStrength(strength);
+                BlendLine_c(expected.data() + offset, rows.Rows(), count, w.k1, w.k2);
+                KernelForWeights(*path.kernels, w)(line.data() + offset, rows.Rows(), count, w.k1, w.k2);
+                ASSERT_EQ(line, expected)
+                    << path.name << ", count " << count << ", offset " << offset << ", strength " << strength;
             }
         }
     }
@@ -62,20 +63,19 @@ TEST(BlendLineRandom, FastPathsMatchTheReference) {
 // rounds each value falls 8 times on a luminance, with gains spread over the
 // 16-bit range, and 16 times on a colour component (a one-off run of every
 // value with every multiplier found no difference either).
-TEST(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
+TEST_P(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
     constexpr std::int32_t kCount = 65536;
     std::vector<std::int16_t> values(kCount), gains(kCount);
-    for (const BlendPath& path : RunnableBlendPaths()) {
-        for (std::int32_t round = 0; round < 24; ++round) {
-            for (std::int32_t j = 0; j < kCount; ++j) values[j] = std::int16_t(j + round);
-            for (std::int32_t j = 0; j < kCount; ++j) gains[j] = std::int16_t(std::uint32_t(j) * 40503u + std::uint32_t(round) * 2731u);
-            const MultiplierRows rows(gains, kCount);
-            for (const BlendWeights w : {kFullStrength, kZeroStrength}) {
-                std::vector<std::int16_t> expected = values, line = values;
-                BlendLine_c(expected.data(), rows.Rows(), kCount, w.k1, w.k2);
-                KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), kCount, w.k1, w.k2);
-                ASSERT_EQ(line, expected) << path.name << ", k1 " << w.k1 << ", round " << round;
-            }
+    const BlendPath& path = GetParam();
+    for (std::int32_t round = 0; round < 24; ++round) {
+        for (std::int32_t j = 0; j < kCount; ++j) values[j] = std::int16_t(j + round);
+        for (std::int32_t j = 0; j < kCount; ++j) gains[j] = std::int16_t(std::uint32_t(j) * 40503u + std::uint32_t(round) * 2731u);
+        const MultiplierRows rows(gains, kCount);
+        for (const BlendWeights w : {kFullStrength, kZeroStrength}) {
+            std::vector<std::int16_t> expected = values, line = values;
+            BlendLine_c(expected.data(), rows.Rows(), kCount, w.k1, w.k2);
+            KernelForWeights(*path.kernels, w)(line.data(), rows.Rows(), kCount, w.k1, w.k2);
+            ASSERT_EQ(line, expected) << path.name << ", k1 " << w.k1 << ", round " << round;
         }
     }
 }
@@ -85,49 +85,45 @@ TEST(BlendLineRandom, ShortcutsMatchTheReferenceForEveryValue) {
 // from which the AVX2 path reads the gains instead of the component row:
 // nothing past any of them may be read or written, not even by a masked
 // vector access.
-TEST(BlendLineRandom, NothingPastTheLineOrTheRowsIsTouched) {
+TEST_P(BlendLineRandom, NothingPastTheLineOrTheRowsIsTouched) {
     std::mt19937 rng(97);
     std::vector<std::int32_t> counts;
     for (std::int32_t count = 1; count <= 300; ++count) counts.push_back(count);
     for (std::int32_t count = 8185; count <= 8260; ++count) counts.push_back(count);
-    for (const BlendPath& path : RunnableBlendPaths()) {
-        for (std::int32_t count : counts) {
-            for (std::int32_t strength : {0, 200, 256}) {
-                std::vector<std::int16_t> values(count), gains((count + 2) / 3);
-                for (auto& v : values) v = std::int16_t(rng());
-                for (auto& g : gains) g = RandomGain(rng);
-                const MultiplierRows rows(gains, count);
-                const BlendWeights w = WeightsForStrength(strength);
-                std::vector<std::int16_t> expected = values;
-                BlendLine_c(expected.data(), rows.Rows(), count, w.k1, w.k2);
+    const BlendPath& path = GetParam();
+    for (std::int32_t count : counts) {
+        for (std::int32_t strength : {0, 200, 256}) {
+            std::vector<std::int16_t> values(count), gains((count + 2) / 3);
+            for (auto& v : values) v = std::int16_t(rng());
+            for (auto& g : gains) g = RandomGain(rng);
+            const MultiplierRows rows(gains, count);
+            const BlendWeights w = WeightsForStrength(strength);
+            std::vector<std::int16_t> expected = values;
+            BlendLine_c(expected.data(), rows.Rows(), count, w.k1, w.k2);
 
-                PageEndBuffer<std::int16_t> line(count), components(count), row_gains(gains.size());
-                std::copy(values.begin(), values.end(), line.data());
-                std::copy(rows.components.begin(), rows.components.end(), components.data());
-                std::copy(gains.begin(), gains.end(), row_gains.data());
-                KernelForWeights(*path.kernels, w)(line.data(), {components.data(), row_gains.data()}, count, w.k1,
-                                                   w.k2);
-                ASSERT_TRUE(std::equal(expected.begin(), expected.end(), line.data()))
-                    << path.name << ", count " << count << ", strength " << strength;
-            }
+            PageEndBuffer<std::int16_t> line(count), components(count), row_gains(gains.size());
+            std::copy(values.begin(), values.end(), line.data());
+            std::copy(rows.components.begin(), rows.components.end(), components.data());
+            std::copy(gains.begin(), gains.end(), row_gains.data());
+            KernelForWeights(*path.kernels, w)(line.data(), {components.data(), row_gains.data()}, count, w.k1,
+                                               w.k2);
+            ASSERT_TRUE(std::equal(expected.begin(), expected.end(), line.data()))
+                << path.name << ", count " << count << ", strength " << strength;
         }
     }
 }
 
-class ProcessFrameRandom : public ::testing::Test {
-protected:
-    void SetUp() override { saved_ = ColumnGainTable; }
-    void TearDown() override {
-        ColumnGainTable = saved_;
-        SetCpuFeatureMask(~0u);
-    }
-    GainRow saved_;
-};
+// ProcessFrame forced onto each path with the feature mask, and with the
+// table of this CPU.
+class ProcessFrameRandom : public PathTest<BlendPath>, KeepsGainTable {};
+class ProcessFrameTable : public ::testing::Test, KeepsGainTable {};
+INSTANTIATE_TEST_SUITE_P(BlendPaths, ProcessFrameRandom, ::testing::ValuesIn(kBlendPaths), PathName<BlendPath>);
 
-// A frame of `height` lines at `pitch`, surrounded by guards, starting
-// `offset` components into the buffer; the reference corrects it line by
-// line with BlendLine_c and the multiplier row built by hand.
-TEST_F(ProcessFrameRandom, EveryMaskMatchesTheReference) {
+// Frames of `height` lines at `pitch`, surrounded by guards, starting
+// `offset` components into the buffer, through ProcessFrame with the table
+// as it stands; the reference corrects them line by line with BlendLine_c
+// and the multiplier row built by hand. Sets random gains.
+void CheckRandomFrames(const char* label) {
     std::mt19937 rng(4096);
     for (auto& gain : ColumnGainTable) gain = RandomGain(rng);
     const MultiplierRows rows({ColumnGainTable.begin(), ColumnGainTable.end()}, 3 * kMaxColumns);
@@ -152,23 +148,30 @@ TEST_F(ProcessFrameRandom, EveryMaskMatchesTheReference) {
                 for (std::int32_t y = 0; y < height; ++y)
                     BlendLine_c(&expected[offset + 3 * pitch * y], rows.Rows(), 3 * corrected, w.k1, w.k2);
 
-                for (const BlendPath& path : RunnableBlendPaths()) {
-                    SetCpuFeatureMask(path.mask);
-                    std::vector<std::int16_t> frame = input;
-                    std::int32_t track_values[1] = {strength};
-                    FilterTable table{};
-                    table.track_values = track_values;
-                    ProcessingRecord record{};
-                    record.frame = reinterpret_cast<YcPixel*>(frame.data() + offset);
-                    record.width = width;
-                    record.height = height;
-                    record.pitch = pitch;
-                    EXPECT_EQ(ProcessFrame(&table, &record), 1);
-                    ASSERT_EQ(frame, expected) << path.name << ", width " << width << ", pitch " << pitch
-                                               << ", strength " << strength;
-                }
+                std::vector<std::int16_t> frame = input;
+                std::int32_t track_values[1] = {strength};
+                FilterTable table{};
+                table.track_values = track_values;
+                ProcessingRecord record{};
+                record.frame = reinterpret_cast<YcPixel*>(frame.data() + offset);
+                record.width = width;
+                record.height = height;
+                record.pitch = pitch;
+                EXPECT_EQ(ProcessFrame(&table, &record), 1);
+                ASSERT_EQ(frame, expected) << label << ", width " << width << ", pitch " << pitch
+                                           << ", strength " << strength;
             }
         }
     }
+}
+
+TEST_P(ProcessFrameRandom, MatchesTheReference) {
+    const ScopedCpuMask forced(GetParam().needs);
+    CheckRandomFrames(GetParam().name);
+}
+
+// The table this CPU fills, which may take kernels from more than one path.
+TEST_F(ProcessFrameTable, MatchesTheReferenceOnRandomFrames) {
+    CheckRandomFrames("this CPU's table");
 }
 }  // namespace

@@ -1,49 +1,51 @@
 // ProcessFrame on whole frames: a 3x2 frame worked out by hand, and the
-// guards on width and height. Every case runs once per blend path.
+// guards on width and height. Every case runs once per blend path, forced
+// with the feature mask.
 #include "correction/process_frame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "cpu/cpu_features.h"
+#include "tests/correction/blend_paths.h"
 
 namespace {
-// The paths, by the feature mask that makes the dispatcher pick them.
-constexpr unsigned kPathMasks[] = {0u, kCpuSse2, kCpuSse2 | kCpuAvx2, ~0u};
+// Runs ProcessFrame on `frame` as a width x height picture at `pitch`.
+void Process(std::vector<YcPixel>& frame, std::int32_t width, std::int32_t height, std::int32_t pitch,
+             std::int32_t strength) {
+    std::int32_t track_values[1] = {strength};
+    FilterTable table{};
+    table.track_values = track_values;
+    ProcessingRecord record{};
+    record.frame = frame.data();
+    record.width = width;
+    record.height = height;
+    record.pitch = pitch;
+    EXPECT_EQ(ProcessFrame(&table, &record), 1);
+}
 
-class ProcessFrameTest : public ::testing::Test {
+class ProcessFrameTest : public ::testing::Test, protected KeepsGainTable {};
+
+// Each case forced onto one path.
+class ProcessFramePath : public PathTest<BlendPath>, protected KeepsGainTable {
 protected:
-    void SetUp() override { saved_ = ColumnGainTable; }
-    void TearDown() override {
-        ColumnGainTable = saved_;
-        SetCpuFeatureMask(~0u);
+    void SetUp() override {
+        PathTest::SetUp();
+        if (!IsSkipped()) forced_.emplace(GetParam().needs);
     }
-
-    // Runs ProcessFrame on `frame` as a width x height picture at `pitch`.
-    void Process(std::vector<YcPixel>& frame, std::int32_t width, std::int32_t height, std::int32_t pitch,
-                 std::int32_t strength) {
-        std::int32_t track_values[1] = {strength};
-        FilterTable table{};
-        table.track_values = track_values;
-        ProcessingRecord record{};
-        record.frame = frame.data();
-        record.width = width;
-        record.height = height;
-        record.pitch = pitch;
-        EXPECT_EQ(ProcessFrame(&table, &record), 1);
-    }
-
-    GainRow saved_;
+    void TearDown() override { forced_.reset(); }
+    std::optional<ScopedCpuMask> forced_;
 };
+INSTANTIATE_TEST_SUITE_P(BlendPaths, ProcessFramePath, ::testing::ValuesIn(kBlendPaths), PathName<BlendPath>);
 
 bool operator==(const YcPixel& a, const YcPixel& b) { return a.y == b.y && a.cb == b.cb && a.cr == b.cr; }
 
 constexpr YcPixel kGuard = {0x1234, -0x1234, 0x0777};
 
-TEST_F(ProcessFrameTest, HandWorkedFrameAtHalfStrength) {
+TEST_P(ProcessFramePath, HandWorkedFrameAtHalfStrength) {
     // Gains 20000, 16384, 8000; strength 128, so k1 = k2 = 8192 and
     // b = floor(v / 8), a = floor(x / 8), with x = 4 * floor(v * m / 65536).
     // Pitch 4: the fourth pixel of each line lies between width and pitch.
@@ -70,14 +72,11 @@ TEST_F(ProcessFrameTest, HandWorkedFrameAtHalfStrength) {
     ColumnGainTable[0] = 20000;
     ColumnGainTable[1] = 16384;
     ColumnGainTable[2] = 8000;
-    for (unsigned mask : kPathMasks) {
-        SetCpuFeatureMask(mask);
-        std::vector<YcPixel> frame = input;
-        Process(frame, 3, 2, 4, 128);
-        for (std::size_t i = 0; i < frame.size(); ++i)
-            EXPECT_TRUE(frame[i] == expected[i]) << "mask " << mask << ", pixel " << i << ": " << frame[i].y << " "
-                                                 << frame[i].cb << " " << frame[i].cr;
-    }
+    std::vector<YcPixel> frame = input;
+    Process(frame, 3, 2, 4, 128);
+    for (std::size_t i = 0; i < frame.size(); ++i)
+        EXPECT_TRUE(frame[i] == expected[i]) << "pixel " << i << ": " << frame[i].y << " " << frame[i].cb << " "
+                                             << frame[i].cr;
 }
 
 TEST_F(ProcessFrameTest, TableStartsNeutral) {
@@ -87,33 +86,27 @@ TEST_F(ProcessFrameTest, TableStartsNeutral) {
     EXPECT_TRUE(saved_ == NeutralGains());
 }
 
-TEST_F(ProcessFrameTest, FramesWithoutPixelsAreUntouched) {
+TEST_P(ProcessFramePath, FramesWithoutPixelsAreUntouched) {
     struct Shape {
         std::int32_t width, height;
     };
     constexpr Shape kShapes[] = {{0, 4}, {-1, 4}, {-5000, 4}, {4, 0}, {4, -1}, {0, 0}};
-    for (unsigned mask : kPathMasks) {
-        SetCpuFeatureMask(mask);
-        for (const Shape& shape : kShapes) {
-            std::vector<YcPixel> frame(16, kGuard);
-            Process(frame, shape.width, shape.height, 4, 256);
-            for (const YcPixel& p : frame) ASSERT_TRUE(p == kGuard) << shape.width << "x" << shape.height;
-        }
+    for (const Shape& shape : kShapes) {
+        std::vector<YcPixel> frame(16, kGuard);
+        Process(frame, shape.width, shape.height, 4, 256);
+        for (const YcPixel& p : frame) ASSERT_TRUE(p == kGuard) << shape.width << "x" << shape.height;
     }
 }
 
-TEST_F(ProcessFrameTest, ColumnsFrom4096OnAreLeftAsTheyAre) {
+TEST_P(ProcessFramePath, ColumnsFrom4096OnAreLeftAsTheyAre) {
     constexpr std::int32_t kWidth = 4100, kPitch = 4103;
     ColumnGainTable.fill(8192);  // halves every luminance at strength 256
-    for (unsigned mask : kPathMasks) {
-        SetCpuFeatureMask(mask);
-        std::vector<YcPixel> frame(kPitch * 2 + 1, YcPixel{1000, 200, -200});
-        Process(frame, kWidth, 2, kPitch, 256);
-        for (std::int32_t i = 0; i < std::int32_t(frame.size()); ++i) {
-            const bool corrected = i < kPitch * 2 && i % kPitch < kMaxColumns;
-            const YcPixel want = corrected ? YcPixel{500, 200, -200} : YcPixel{1000, 200, -200};
-            ASSERT_TRUE(frame[i] == want) << "mask " << mask << ", pixel " << i;
-        }
+    std::vector<YcPixel> frame(kPitch * 2 + 1, YcPixel{1000, 200, -200});
+    Process(frame, kWidth, 2, kPitch, 256);
+    for (std::int32_t i = 0; i < std::int32_t(frame.size()); ++i) {
+        const bool corrected = i < kPitch * 2 && i % kPitch < kMaxColumns;
+        const YcPixel want = corrected ? YcPixel{500, 200, -200} : YcPixel{1000, 200, -200};
+        ASSERT_TRUE(frame[i] == want) << "pixel " << i;
     }
 }
 }  // namespace

@@ -1,6 +1,5 @@
 // The conversion between a clip's planes and the host's YC pixels, on every
-// path the CPU has (the scalar reference, SSE4.1, AVX2, forced with the
-// feature mask). The first bytes choose the shape, the rest fill the planes
+// path of kYcPaths the CPU has (and ZEPHO_CPU_MASK leaves in). The first bytes choose the shape, the rest fill the planes
 // or a host frame (cycled when short):
 //   0  width: 1 + byte % 64          1  plus 64 * (byte % 9): up to 576, past a row piece
 //   2  height: 1 + byte % 64, or % 4 past 64 columns (keeps frames small and runs fast)
@@ -15,11 +14,12 @@
 // sees any access past them.
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <span>
+#include <string>
 #include <vector>
 
-#include "cpu/cpu_features.h"
+#include "cpu/dispatch.h"
+#include "cpu/feature_names.h"
 #include "tests/fuzz/fuzz_target.h"
 #include "tools/y4m/y4m.h"
 #include "tools/y4m/yc_convert.h"
@@ -27,8 +27,6 @@
 namespace {
 constexpr std::size_t kShapeBytes = 6;
 constexpr Chroma kLayouts[] = {Chroma::k420, Chroma::k422, Chroma::k444, Chroma::kMono};
-// The reference, then each SIMD path the CPU has.
-constexpr unsigned kPathMasks[] = {0u, kCpuSse2 | kCpuSse41, ~0u};
 
 struct Shape {
     Y4mFormat format;
@@ -71,33 +69,37 @@ int SampleAt(const Y4mFormat& format, const std::vector<std::uint8_t>& planes, s
 
 std::size_t SampleCount(const Y4mFormat& format) { return format.FrameBytes() / format.SampleBytes(); }
 
-// Runs `convert` on the path each mask gives, the reference first. The masks
-// add features in order, so a mask the CPU cannot honour repeats the path
-// before it, which is not run again.
+// Runs `convert(path, reference)` on every path this CPU runs, the
+// reference (the first) first.
 template <class Convert>
 void OnEveryPath(Convert convert) {
-    const char* last = nullptr;
-    for (unsigned mask : kPathMasks) {
-        SetCpuFeatureMask(mask);
-        const char* name = SelectYcConversion(CpuFeatures()).name;
-        if (last == nullptr || std::strcmp(name, last) != 0) convert(last == nullptr);
-        last = name;
-    }
-    SetCpuFeatureMask(~0u);
+    for (const YcPath& path : kYcPaths)
+        if (PathRuns(path.needs, CpuFeatures())) convert(path.kernels, &path == &kYcPaths[0]);
 }
 
 // The frame at its exact size, every pixel `canary` until converted from the planes.
-std::vector<YcPixel> ToYc(const Shape& shape, const std::vector<std::uint8_t>& planes, YcPixel canary) {
+std::vector<YcPixel> ToYc(const YcConversion& path, const Shape& shape, const std::vector<std::uint8_t>& planes,
+                          YcPixel canary) {
     std::vector<YcPixel> frame(shape.FramePixels(), canary);
-    PlanesToYc(shape.format, planes, frame.data(), shape.pitch);
+    path.planes_to_yc(shape.format, planes, frame.data(), shape.pitch);
     return frame;
 }
 
 // Planes of the exact frame size, each byte `canary`, converted from the frame.
-std::vector<std::uint8_t> ToPlanes(const Shape& shape, const std::vector<YcPixel>& frame, std::uint8_t canary) {
+std::vector<std::uint8_t> ToPlanes(const YcConversion& path, const Shape& shape, const std::vector<YcPixel>& frame,
+                                   std::uint8_t canary) {
     std::vector<std::uint8_t> planes(shape.format.FrameBytes(), canary);
-    YcToPlanes(shape.format, frame.data(), shape.pitch, planes);
+    path.yc_to_planes(shape.format, frame.data(), shape.pitch, planes);
     return planes;
+}
+
+// ZEPHO_CPU_MASK limits the paths, as in the tests; a mask it cannot read
+// stops the run.
+bool MaskApplied() {
+    std::string error;
+    if (ApplyCpuMaskFromEnvironment(error)) return true;
+    std::fprintf(stderr, "%s\n", error.c_str());
+    std::abort();
 }
 
 // The components a clip's samples become: luma 0..4096, chroma -2048..2048
@@ -128,23 +130,23 @@ void PlanesThroughHost(const Shape& shape, std::span<const std::uint8_t> fill) {
     const YcPixel canary{0x5a5a, -0x5a5b, 0x7fff}, other{-1, -1, -1};
     std::vector<YcPixel> ref_frame;
     std::vector<std::uint8_t> ref_back;
-    OnEveryPath([&](bool reference) {
-        const std::vector<YcPixel> frame = ToYc(shape, planes, canary);
-        const std::vector<std::uint8_t> back = ToPlanes(shape, frame, 0xa5);
+    OnEveryPath([&](const YcConversion& path, bool reference) {
+        const std::vector<YcPixel> frame = ToYc(path, shape, planes, canary);
+        const std::vector<std::uint8_t> back = ToPlanes(path, shape, frame, 0xa5);
         if (!reference) {
             FUZZ_CHECK(SameFrames(frame, ref_frame));
             FUZZ_CHECK(back == ref_back);
             return;
         }
         // Every pixel within the width written, none past it.
-        std::vector<YcPixel> again = ToYc(shape, planes, other);
+        std::vector<YcPixel> again = ToYc(path, shape, planes, other);
         for (int y = 0; y + 1 < format.height; ++y)
             std::fill_n(again.begin() + std::ptrdiff_t(y) * shape.pitch + format.width, shape.pitch - format.width,
                         canary);
         FUZZ_CHECK(SameFrames(again, frame));
         CheckPaddingKept(shape, frame, canary);
         CheckHostRange(shape, frame);
-        FUZZ_CHECK(ToPlanes(shape, frame, 0x5a) == back);  // every byte of the planes written
+        FUZZ_CHECK(ToPlanes(path, shape, frame, 0x5a) == back);  // every byte of the planes written
         const int tolerance = format.bits <= kHostBits ? 0 : 1 << (format.bits - 13);
         for (std::size_t i = 0; i < SampleCount(format); ++i) {
             const int s = std::min(SampleAt(format, planes, i), SampleMax(format.bits));
@@ -166,22 +168,24 @@ void HostFrameToPlanes(const Shape& shape, std::span<const std::uint8_t> fill) {
         std::fill_n(clean.begin() + std::ptrdiff_t(y) * shape.pitch + format.width, shape.pitch - format.width,
                     YcPixel{});
     std::vector<std::uint8_t> ref_planes;
-    OnEveryPath([&](bool reference) {
-        const std::vector<std::uint8_t> planes = ToPlanes(shape, frame, 0xa5);
+    OnEveryPath([&](const YcConversion& path, bool reference) {
+        const std::vector<std::uint8_t> planes = ToPlanes(path, shape, frame, 0xa5);
         FUZZ_CHECK(SameFrames(frame, original));
         if (!reference) {
             FUZZ_CHECK(planes == ref_planes);
             return;
         }
         for (std::size_t i = 0; i < SampleCount(format); ++i) FUZZ_CHECK(SampleAt(format, planes, i) <= SampleMax(format.bits));
-        FUZZ_CHECK(ToPlanes(shape, frame, 0x5a) == planes);  // every byte written
-        FUZZ_CHECK(ToPlanes(shape, clean, 0xa5) == planes);  // nothing read past the width
+        FUZZ_CHECK(ToPlanes(path, shape, frame, 0x5a) == planes);  // every byte written
+        FUZZ_CHECK(ToPlanes(path, shape, clean, 0xa5) == planes);  // nothing read past the width
         ref_planes = planes;
     });
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool masked = MaskApplied();
+    (void)masked;
     if (size < kShapeBytes) return 0;
     const Shape shape = ReadShape(data);
     const std::span<const std::uint8_t> fill(data + kShapeBytes, size - kShapeBytes);

@@ -1,15 +1,16 @@
 // EstimateColumnGains through a fake host: worked cases, the calls it makes,
-// its failures, and the fast paths against the reference on random frames.
+// its failures, and every path (forced with the feature mask) against the
+// reference on random frames.
 #include "search/estimate_column_gains.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "correction/column_gain_table.h"
-#include "cpu/cpu_features.h"
 #include "tests/search/accumulate_paths.h"
 #include "tests/support/fake_editor.h"
 
@@ -23,10 +24,7 @@ protected:
         for (int x = 0; x < kMaxColumns; ++x) ColumnGainTable[x] = static_cast<std::int16_t>(5000 + x);
         before_ = ColumnGainTable;
     }
-    void TearDown() override {
-        ColumnGainTable = saved_;
-        SetCpuFeatureMask(~0u);
-    }
+    void TearDown() override { ColumnGainTable = saved_; }
 
     // Serves `frames` from frame number 3 on, each framed by a line above and
     // below the range and a pixel past the width, all bright enough to change
@@ -55,13 +53,30 @@ protected:
     GainRow before_;
 };
 
+// Each case forced onto one path.
+class EstimatePathTest : public EstimateTest, public ::testing::WithParamInterface<AccumulatePath> {
+protected:
+    void SetUp() override {
+        EstimateTest::SetUp();
+        SKIP_UNLESS_PATH_RUNS(GetParam());
+        forced_.emplace(GetParam().needs);
+    }
+    void TearDown() override {
+        forced_.reset();
+        EstimateTest::TearDown();
+    }
+    std::optional<ScopedCpuMask> forced_;
+};
+INSTANTIATE_TEST_SUITE_P(AccumulatePaths, EstimatePathTest, ::testing::ValuesIn(kAccumulatePaths),
+                         PathName<AccumulatePath>);
+
 struct WorkedCase {
     const char* name;
     std::vector<Lumas> frames;  // N is the number of frames
     std::vector<std::int16_t> gains;
 };
 
-TEST_F(EstimateTest, WorkedCases) {
+TEST_P(EstimatePathTest, WorkedCases) {
     const WorkedCase cases[] = {
         // M 120, T 30, A 100; 10 is below 16.
         {"quarter threshold", {{{100, 120, 80, 10}}}, {16384, 13653, 20480, 16384}},
@@ -78,13 +93,10 @@ TEST_F(EstimateTest, WorkedCases) {
         // A negative average is neither counted nor divided: A (200 + 120) / 2.
         {"negative column", {{{-100, 200, 120}}}, {16384, 13107, 21845}},
     };
-    for (const AccumulatePath& path : RunnableAccumulatePaths()) {
-        SetCpuFeatureMask(path.mask);
-        for (const WorkedCase& c : cases) {
-            ColumnGainTable = before_;
-            EXPECT_EQ(Run(c.frames, static_cast<std::int32_t>(c.frames.size())), 1) << path.name << ": " << c.name;
-            EXPECT_EQ(Gains(c.gains.size()), c.gains) << path.name << ": " << c.name;
-        }
+    for (const WorkedCase& c : cases) {
+        ColumnGainTable = before_;
+        EXPECT_EQ(Run(c.frames, static_cast<std::int32_t>(c.frames.size())), 1) << c.name;
+        EXPECT_EQ(Gains(c.gains.size()), c.gains) << c.name;
     }
 }
 
@@ -163,30 +175,25 @@ TEST_F(EstimateTest, MissingFrameStopsAtOnce) {
     EXPECT_EQ(ColumnGainTable, before_);
 }
 
-TEST_F(EstimateTest, ColumnsFrom4096OnAreNeitherReadNorWritten) {
+TEST_P(EstimatePathTest, ColumnsFrom4096OnAreNeitherReadNorWritten) {
     // Column 0 at 2000, the rest of the first 4096 at 1000: A 4097000 / 4096
     // = 1000. Columns 4096..4999 at 32767 would raise the threshold if read.
     std::vector<std::int16_t> line(5000, 1000);
     line[0] = 2000;
     for (std::size_t x = 4096; x < line.size(); ++x) line[x] = 32767;
-    for (const AccumulatePath& path : RunnableAccumulatePaths()) {
-        SetCpuFeatureMask(path.mask);
-        ColumnGainTable = before_;
-        host_.frames.assign(1, MakeFrame({line}, 5000));
-        EXPECT_EQ(EstimateColumnGains(5000, 0, 0, 1, host_.edit(), host_.services(), 5000), 1) << path.name;
-        GainRow expected = NeutralGains();
-        expected[0] = 8192;
-        EXPECT_EQ(ColumnGainTable, expected) << path.name;
-    }
+    host_.frames.assign(1, MakeFrame({line}, 5000));
+    EXPECT_EQ(EstimateColumnGains(5000, 0, 0, 1, host_.edit(), host_.services(), 5000), 1);
+    GainRow expected = NeutralGains();
+    expected[0] = 8192;
+    EXPECT_EQ(ColumnGainTable, expected);
 }
 
-// Random frames of several kinds, run through the reference and every path:
+// Random frames of several kinds, run through the reference and the path:
 // the same result and table each time, with each gain written 16384 or in
 // 4096..32737, and each frame read before the next is asked for.
-TEST_F(EstimateTest, FastPathsMatchTheReferenceOnRandomFrames) {
+TEST_P(EstimatePathTest, MatchesTheReferenceOnRandomFrames) {
     std::mt19937 random(2024);
     auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
-    const auto paths = RunnableAccumulatePaths();
     int replaced = 0;
     for (int trial = 0; trial < 300; ++trial) {
         const std::int32_t width = trial % 10 == 0 ? pick(1000, 4200) : pick(1, 70);
@@ -226,15 +233,12 @@ TEST_F(EstimateTest, FastPathsMatchTheReferenceOnRandomFrames) {
                 ASSERT_TRUE(g == 16384 || (g >= 4096 && g <= 32737)) << "trial " << trial << ": gain " << g;
             }
         }
-        for (const AccumulatePath& path : paths) {
-            SetCpuFeatureMask(path.mask);
-            ColumnGainTable = before_;
-            host_.frames = frames;
-            host_.spoil_served_frames = true;
-            ASSERT_EQ(EstimateColumnGains(width, first, last, n, host_.edit(), host_.services(), pitch), expected)
-                << path.name << ", trial " << trial;
-            ASSERT_EQ(ColumnGainTable, reference) << path.name << ", trial " << trial;
-        }
+        ColumnGainTable = before_;
+        host_.frames = frames;
+        host_.spoil_served_frames = true;
+        ASSERT_EQ(EstimateColumnGains(width, first, last, n, host_.edit(), host_.services(), pitch), expected)
+            << "trial " << trial;
+        ASSERT_EQ(ColumnGainTable, reference) << "trial " << trial;
     }
     EXPECT_GT(replaced, 200);  // the cases mostly succeed, so the gains are compared
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "cpu/cpu_features.h"
 #include "tools/y4m/yc_convert.h"
 
 namespace {
@@ -165,9 +164,9 @@ bool WriteY4mFrame(std::FILE* out, const Y4mFormat& format, std::span<const std:
 }
 
 void PlanesToYc(const Y4mFormat& format, std::span<const std::uint8_t> planes, YcPixel* frame, int pitch) {
-    SelectYcConversion(CpuFeatures()).planes_to_yc(format, planes, frame, pitch);
+    CurrentYcConversion().planes_to_yc(format, planes, frame, pitch);
 }
 
 void YcToPlanes(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes) {
-    SelectYcConversion(CpuFeatures()).yc_to_planes(format, frame, pitch, planes);
+    CurrentYcConversion().yc_to_planes(format, frame, pitch, planes);
 }

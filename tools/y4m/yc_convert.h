@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "cpu/dispatch.h"
 #include "host_api/host_records.h"
 #include "tools/y4m/y4m.h"
 
@@ -25,10 +26,20 @@ void PlanesToYc_avx2(const Y4mFormat& format, std::span<const std::uint8_t> plan
 void YcToPlanes_avx2(const Y4mFormat& format, const YcPixel* frame, int pitch, std::span<std::uint8_t> planes);
 
 struct YcConversion {
-    const char* name;
     PlanesToYcFn planes_to_yc;
     YcToPlanesFn yc_to_planes;
+    bool operator==(const YcConversion&) const = default;
 };
 
-// The fastest path the given CPU features allow (see cpu/cpu_features.h).
-YcConversion SelectYcConversion(unsigned cpu_features);
+// The paths, from the reference to the widest (see cpu/dispatch.h).
+using YcPath = CpuPath<YcConversion>;
+inline constexpr YcPath kYcPaths[] = {
+    {"c", 0u, {PlanesToYc_c, YcToPlanes_c}},
+    {"sse41", kCpuSse41, {PlanesToYc_sse41, YcToPlanes_sse41}},
+    {"avx2", kCpuAvx2, {PlanesToYc_avx2, YcToPlanes_avx2}},
+};
+
+// The table for the given features, and for CpuFeatures(), filled on
+// first use; PlanesToYc and YcToPlanes (y4m.h) call through it.
+YcConversion YcConversionFor(unsigned cpu_features);
+const YcConversion& CurrentYcConversion();
