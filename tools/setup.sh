@@ -1,21 +1,31 @@
 #!/bin/sh
 # Installs what the builds, the tests and the demo need on a Debian machine,
 # as root; does nothing when everything is there already.
-#   tools/setup.sh          build and test tools (clang and libFuzzer for the fuzz targets)
-#   tools/setup.sh demo     the same, plus FFmpeg and gnuplot for the demo
-#   tools/setup.sh picture  the same, plus Xvfb, ImageMagick and a Japanese font
-#   tools/setup.sh fuzz     the same, plus clang and libFuzzer
+#   tools/setup.sh          build, test and benchmark tools (clang 14 with its libFuzzer for the fuzz targets)
+#   tools/setup.sh fuzz     the same (tools/fuzz.sh)
+#   tools/setup.sh demo     the same, plus FFmpeg and gnuplot (tools/demo.sh, tools/soak.sh)
+#   tools/setup.sh speed    the demo's, plus hyperfine (tools/host-speed.sh)
+#   tools/setup.sh picture  the same as the first, plus Xvfb, ImageMagick and a Japanese font
+#                           (tools/dialog-picture.sh)
 # Both Wines are installed: 32-bit Wine runs the product's own build where
-# the machine runs 32-bit programs, 64-bit Wine its twin everywhere.
+# the machine runs 32-bit programs, 64-bit Wine its twin everywhere. The
+# fuzz build uses clang-14 by name, the compiler that matches the libFuzzer
+# installed with it.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/steps.sh
 
 packages="cmake make g++ googletest libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales
-          clang libfuzzer-14-dev libclang-rt-14-dev"
+          clang-14 libfuzzer-14-dev libclang-rt-14-dev"
 case "${1:-}" in
+"" | fuzz) ;;
 demo) packages="$packages ffmpeg gnuplot-nox" ;;
+speed) packages="$packages ffmpeg gnuplot-nox hyperfine" ;;
 picture) packages="$packages xvfb imagemagick fonts-ipafont-gothic" ;;
+*)
+    echo "setup: unknown mode '$1' (none, fuzz, demo, speed or picture)" >&2
+    exit 2
+    ;;
 esac
 
 missing=""

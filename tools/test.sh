@@ -28,7 +28,7 @@ build build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.toolchain.cmake
 build build/native
 build build/native-asan -DZEPHO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The fuzz targets, each run for a few seconds from its seeds.
-step configure-fuzz env CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+step configure-fuzz env CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEPHO_FUZZ_SECONDS=10
 step build-fuzz cmake --build build/fuzz -j "$jobs"
 timeouts build/fuzz
