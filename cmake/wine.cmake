@@ -34,19 +34,22 @@ foreach(script wine-run.sh wine-prefix.sh)
 endforeach()
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run.sh)
 
-# zepho_add_wine_test(NAME target [args...]): a test that needs the prefix.
+# zepho_add_wine_test(NAME target [args...]): a test that needs the prefix,
+# limited to ZEPHO_TEST_TIMEOUT (a slow one sets its own TIMEOUT after).
 # The tests share one wineserver and so one desktop, on which several open
 # modal dialogs and drive them: they run one at a time, so that none meets
 # another's windows, activation or focus.
 function(zepho_add_wine_test name target)
   add_test(NAME ${name} COMMAND ${target} ${ARGN})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin
-                                          RESOURCE_LOCK wine_desktop SKIP_RETURN_CODE 77)
+                                          RESOURCE_LOCK wine_desktop SKIP_RETURN_CODE 77 TIMEOUT ${ZEPHO_TEST_TIMEOUT})
 endfunction()
 
+# The prefix is made once per build (wineboot, limited to 300 s inside the
+# script, takes a minute on a loaded machine) and its wineserver stopped.
 function(zepho_add_wine_fixture)
   add_test(NAME ${ZEPHO_BUILD}.wine.setup COMMAND sh ${CMAKE_BINARY_DIR}/wine-prefix.sh setup)
   add_test(NAME ${ZEPHO_BUILD}.wine.stop COMMAND sh ${CMAKE_BINARY_DIR}/wine-prefix.sh stop)
-  set_tests_properties(${ZEPHO_BUILD}.wine.setup PROPERTIES FIXTURES_SETUP wine SKIP_RETURN_CODE 77)
-  set_tests_properties(${ZEPHO_BUILD}.wine.stop PROPERTIES FIXTURES_CLEANUP wine)
+  set_tests_properties(${ZEPHO_BUILD}.wine.setup PROPERTIES FIXTURES_SETUP wine SKIP_RETURN_CODE 77 TIMEOUT 480)
+  set_tests_properties(${ZEPHO_BUILD}.wine.stop PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 endfunction()

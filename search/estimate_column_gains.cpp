@@ -4,14 +4,12 @@
 
 #include "correction/column_gain_table.h"
 #include "search/accumulate_luma.h"
+#include "search/column_gain_rule.h"
 
 namespace {
 // Per-column sums of luminance ÷ N, then, in place, the column averages.
 // Scratch: its contents mean nothing between calls.
 alignas(64) constinit std::int32_t ColumnAccumulator[kMaxColumns] = {};
-
-constexpr std::int32_t kMinAverage = 16;    // below it a column keeps 1.0
-constexpr std::int32_t kMaxGain = 32737;    // a larger quotient becomes 1.0
 
 // Averages over `lines`, then the target and one gain per column. Writes the
 // table only once every check has passed. 1 when it wrote the gains.
@@ -26,11 +24,10 @@ std::int32_t WriteGains(std::int32_t columns, std::int64_t lines) {
 
     // Counted columns lie above largest ÷ 4 >= 0; each is at most 32767, so
     // 4096 of them sum to well within 32 bits.
-    const std::int32_t threshold = largest / 4;
     std::int32_t count = 0;
     std::int32_t sum = 0;
     for (std::int32_t x = 0; x < columns; ++x) {
-        if (ColumnAccumulator[x] > threshold) {
+        if (CountsTowardsTarget(ColumnAccumulator[x], largest)) {
             ++count;
             sum += ColumnAccumulator[x];
         }
@@ -39,24 +36,15 @@ std::int32_t WriteGains(std::int32_t columns, std::int64_t lines) {
 
     // 1 <= target <= 32767, so target × 16384 fits in 32 bits; a counted
     // column's quotient is at least 4096 since target > largest ÷ 4.
-    const std::int32_t scaled_target = sum / count * 16384;
-    for (std::int32_t x = 0; x < columns; ++x) {
-        const std::int32_t average = ColumnAccumulator[x];
-        std::int32_t gain = kNeutralGain;
-        if (average >= kMinAverage) {
-            const std::int32_t q = scaled_target / average;
-            if (q <= kMaxGain) gain = q;
-        }
-        ColumnGainTable[x] = static_cast<std::int16_t>(gain);
-    }
+    const std::int32_t scaled_target = ScaledTarget(sum, count);
+    for (std::int32_t x = 0; x < columns; ++x) ColumnGainTable[x] = ColumnGain(scaled_target, ColumnAccumulator[x]);
     return 1;
 }
 
 std::int32_t Estimate(AccumulateLumaFn accumulate, std::int32_t width, std::int32_t first_line,
                       std::int32_t last_line, std::int32_t frames, EditHandle edit,
                       const HostServiceTable* services, std::int32_t pitch) {
-    // Only the first 4096 columns are measured and written.
-    const std::int32_t columns = width < kMaxColumns ? width : kMaxColumns;
+    const std::int32_t columns = MeasuredColumns(width);
     for (std::int32_t x = 0; x < columns; ++x) ColumnAccumulator[x] = 0;
     if (frames <= 0) return 0;
 

@@ -23,16 +23,25 @@ windows_programs="zepho_frame_bench_windows zepho_estimate_bench_windows zepho_y
 step configure-bench-native cmake -S . -B build/bench-native
 step build-bench-native cmake --build build/bench-native -j 2 --target $native_programs
 windows_prepare $wbuild $windows_programs
+# The prefix's wineserver is stopped however the script ends.
+trap 'sh $wbuild/wine-prefix.sh stop' EXIT
 scratch=$PWD/build/bench-scratch
 mkdir -p "$scratch"
 
-# part NAME NATIVE-COMMAND WINDOWS-PROGRAM [ARGS]: one part, both ways.
+# part NAME NATIVE-COMMAND WINDOWS-PROGRAM [ARGS]: one part, both ways, each
+# limited to 20 minutes; a failure stops the script with one line.
 part() {
     echo "== native (x86-64): $1"
-    $2
+    timeout 1200 $2 || {
+        echo "$script: the native benchmark of $1 failed (exit code $?)" >&2
+        exit 1
+    }
     echo
     echo "== $build_label: $1"
-    (cd $wbuild/bin && ../wine-run.sh "$3" ${4:-})
+    (cd $wbuild/bin && timeout 1200 ../wine-run.sh "$3" ${4:-}) || {
+        echo "$script: $3 under Wine failed (exit code $?)" >&2
+        exit 1
+    }
     echo
 }
 part "the frame correction (natively with Google Benchmark, then its summary; under Wine zepho.auf beside the core)" \
@@ -40,4 +49,3 @@ part "the frame correction (natively with Google Benchmark, then its summary; un
 part "the gain estimation" "build/bench-native/bin/zepho_estimate_bench --benchmark_color=false" \
     zepho_estimate_bench_windows.exe
 part "the clip side of zepho-host" "build/bench-native/bin/zepho_y4m_bench $scratch" zepho_y4m_bench.exe "$scratch"
-sh $wbuild/wine-prefix.sh stop

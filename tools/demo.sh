@@ -76,13 +76,28 @@ step "demo-make-striped-10-bit-clip" ffmpeg -v error -y -f lavfi -i "testsrc2=si
 step "demo-search-band-10-bit" host --search "$first,$last,5@0" zepho.auf "$out/striped10.y4m" "$out/corrected10.y4m"
 step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/before10.dat" 10
 step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
-format10=$(head -c 100 "$out/corrected10.y4m" | head -n 1 | tr ' ' '\n' | grep '^C')
 
-spread() { awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"; }
-# Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
-closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
-    { x = NR - 1; m[x] = $1 / 16384; k[x] = 1 / (1 + 0.06 * sin(0.7 * x) + 0.04 * cos(0.13 * x)); sm += m[x]; sk += k[x] }
-    END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
-          printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }')
-echo "stripes ($build_label): column means of the band spread $(spread "$out/before.dat") before, $(spread "$out/after.dat") after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
-echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $(spread "$out/before10.dat") before, $(spread "$out/after10.dat") after (10-bit levels)"
+# The two lines of figures, each figure computed on its own so that a
+# missing or empty input fails the step (a figure inside echo's words would
+# fail silently).
+spread() {
+    [ -s "$1" ] || return 1
+    awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"
+}
+figures() {
+    format10=$(head -n 1 "$out/corrected10.y4m" | tr ' ' '\n' | grep '^C')
+    [ "$(wc -c <"$out/gains.bin")" -eq 8192 ]
+    # Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
+    closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
+        { x = NR - 1; m[x] = $1 / 16384; k[x] = 1 / (1 + 0.06 * sin(0.7 * x) + 0.04 * cos(0.13 * x)); sm += m[x]; sk += k[x] }
+        END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
+              printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }')
+    before=$(spread "$out/before.dat")
+    after=$(spread "$out/after.dat")
+    before10=$(spread "$out/before10.dat")
+    after10=$(spread "$out/after10.dat")
+    echo "stripes ($build_label): column means of the band spread $before before, $after after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
+    echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $before10 before, $after10 after (10-bit levels)"
+}
+step demo-figures figures
+cat "$logs/demo-figures.log"

@@ -9,9 +9,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
-sh tools/setup.sh
+sh tools/setup.sh fuzz
 . tools/steps.sh
-step configure-fuzz env CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+step configure-fuzz env CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEPHO_FUZZ_SECONDS="$seconds"
 step build-fuzz cmake --build build/fuzz -j "$(nproc)"
 status=0

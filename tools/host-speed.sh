@@ -12,13 +12,13 @@
 #   through the same pipes with nothing else done (cat | cat | cat);
 # - and, for files, the clip copied from file to file with nothing else done.
 # Uses the 32-bit build where the machine runs it, else its 64-bit twin.
+# A timed command that fails, in any stage of a pipe, stops the script with
+# one line naming its log; each timing is limited to 20 minutes.
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
-sh tools/setup.sh demo
-command -v hyperfine >/dev/null || step_install=1
+sh tools/setup.sh speed
 . tools/steps.sh
-[ -z "${step_install:-}" ] || step install-hyperfine env DEBIAN_FRONTEND=noninteractive apt-get install -y hyperfine
 windows_ready zepho zepho-host
 work=$PWD/build/host-speed
 mkdir -p "$work"
@@ -48,8 +48,11 @@ ffmpeg_cmd() {  # INPUT OUTPUT FRAMES
     echo "ffmpeg -v error -y -i $1 -stream_loop -1 -i $work/map.y4m -filter_complex \"$lut\" -frames:v $3 -f yuv4mpegpipe $2"
 }
 bench() {  # NAME COMMAND: median seconds of RUNS runs
-    hyperfine --runs "$runs" --warmup 1 --export-json "$work/$1.json" --shell sh "$2" >"$logs/host-speed-$1.log" 2>&1 || {
-        echo "$script: timing '$1' failed; its output is in $logs/host-speed-$1.log" >&2
+    # bash's pipefail: a pipe whose host or FFmpeg fails fails as a whole,
+    # in the first run and in every timed one.
+    timeout 1200 hyperfine --runs "$runs" --warmup 1 --export-json "$work/$1.json" --shell bash \
+        "set -o pipefail; $2" >"$logs/host-speed-$1.log" 2>&1 || {
+        echo "$script: timing '$1' failed or took over 20 minutes; its output is in $logs/host-speed-$1.log" >&2
         exit 1
     }
     sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/$1.json" | head -n 1
@@ -65,8 +68,13 @@ for n in 10 130; do
     eval "c_pipe_$n=\$(bench cat-pipe-$n \"cat $work/clip$n.y4m | cat | cat >/dev/null\")"
     eval "c_file_$n=\$(bench cat-file-$n \"cat $work/clip$n.y4m >$work/out-cat.y4m\")"
 done
-filter=$(cd $build/bin && $wine_run zepho-host.exe --gains "$work/gains.bin" zepho.auf "$work/clip130.y4m" "$work/out-host.y4m" 2>&1 |
-    sed -n 's/.*, \([0-9.]*\) ms per frame in the filter.*/\1/p')
+filter_run() { (cd $build/bin && timeout 600 $wine_run zepho-host.exe --gains "$work/gains.bin" zepho.auf "$work/clip130.y4m" "$work/out-host.y4m"); }
+step host-speed-filter filter_run
+filter=$(sed -n 's/.*, \([0-9.]*\) ms per frame in the filter.*/\1/p' "$logs/host-speed-filter.log")
+[ -n "$filter" ] || {
+    echo "$script: the host's summary gave no time in the filter; its output is in $logs/host-speed-filter.log" >&2
+    exit 1
+}
 h_file=$(per_frame $h_file_10 $h_file_130) f_file=$(per_frame $f_file_10 $f_file_130)
 h_pipe=$(per_frame $h_pipe_10 $h_pipe_130) f_pipe=$(per_frame $f_pipe_10 $f_pipe_130) c_pipe=$(per_frame $c_pipe_10 $c_pipe_130)
 c_file=$(per_frame $c_file_10 $c_file_130)

@@ -1,26 +1,33 @@
 #!/bin/sh
 # Installs what the builds, the tests and the demo need on a Debian machine,
 # as root; does nothing when everything is there already.
-#   tools/setup.sh          build and test tools (clang and libFuzzer for the fuzz targets)
-#   tools/setup.sh demo     the same, plus FFmpeg and gnuplot for the demo
-#   tools/setup.sh picture  the same, plus Xvfb, ImageMagick and a Japanese font
-#   tools/setup.sh fuzz     the same, plus clang and libFuzzer
+#   tools/setup.sh          build, test and benchmark tools (clang 14 with its libFuzzer for the fuzz
+#                           targets; FFmpeg, python3 and gnuplot, since ./zepho is tested end to end)
+#   tools/setup.sh fuzz     the same (tools/fuzz.sh)
+#   tools/setup.sh demo     the same (tools/demo.sh, tools/soak.sh)
+#   tools/setup.sh speed    the same, plus hyperfine (tools/host-speed.sh, tools/auto-speed.sh, tools/zepho-speed.sh)
+#   tools/setup.sh picture  the same as the first, plus Xvfb, ImageMagick and a Japanese font
+#                           (tools/dialog-picture.sh)
 #   tools/setup.sh zepho    only what ./zepho needs: the cross compilers, Wine, FFmpeg, python3, gnuplot
-#   tools/setup.sh speed    the same as the first, plus hyperfine for the speed runs
-# The tests need FFmpeg and python3 too: ./zepho is tested end to end.
 # Both Wines are installed: 32-bit Wine runs the product's own build where
-# the machine runs 32-bit programs, 64-bit Wine its twin everywhere.
+# the machine runs 32-bit programs, 64-bit Wine its twin everywhere. The
+# fuzz build uses clang-14 by name, the compiler that matches the libFuzzer
+# installed with it.
 set -eu
 cd "$(dirname "$0")/.."
 . tools/steps.sh
 
 windows="cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine32:i386 wine64 locales"
-packages="$windows g++ googletest libbenchmark-dev clang libfuzzer-14-dev libclang-rt-14-dev ffmpeg python3 gnuplot-nox"
+packages="$windows g++ googletest libbenchmark-dev clang-14 libfuzzer-14-dev libclang-rt-14-dev ffmpeg python3 gnuplot-nox"
 case "${1:-}" in
+"" | fuzz | demo) ;;
 zepho) packages="$windows ffmpeg python3 gnuplot-nox" ;;
 speed) packages="$packages hyperfine" ;;
-demo) packages="$packages ffmpeg gnuplot-nox" ;;
 picture) packages="$packages xvfb imagemagick fonts-ipafont-gothic" ;;
+*)
+    echo "setup: unknown mode '$1' (none, fuzz, demo, speed, picture or zepho)" >&2
+    exit 2
+    ;;
 esac
 
 missing=""

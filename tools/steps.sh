@@ -2,7 +2,11 @@
 #
 # step NAME COMMAND...: runs COMMAND with its output in build/logs/NAME.log.
 # When it fails, one line names the step and its log, and the script stops
-# with COMMAND's exit code; nothing fails silently.
+# with COMMAND's exit code; nothing fails silently. COMMAND may be a shell
+# function: it runs in a subshell with -e set, so it stops at its first
+# failing command (a function called on the left of || would run on past
+# its failures, the shell ignoring -e there). It cannot set the caller's
+# variables.
 #
 # windows_build: picks the Windows build that runs here. The product's own,
 # build/win32 under 32-bit Wine, where the machine runs 32-bit programs;
@@ -20,11 +24,21 @@ step() {
     name=$1
     shift
     log="$logs/$(printf %s "$name" | tr -c 'A-Za-z0-9._-' '_').log"
-    "$@" >"$log" 2>&1 || {
-        status=$?
+    case $- in
+    *e*) errexit=-e ;;
+    *) errexit=+e ;;
+    esac
+    set +e
+    (
+        set -e
+        "$@"
+    ) >"$log" 2>&1
+    status=$?
+    set $errexit
+    if [ $status -ne 0 ]; then
         echo "$script: $name failed (exit code $status); its output is in $log" >&2
         exit $status
-    }
+    fi
 }
 
 windows_build() {

@@ -17,7 +17,10 @@ build() {  # build DIR [cmake options...]
     shift
     step "configure-${dir#build/}" cmake -S . -B "$dir" "$@"
     step "build-${dir#build/}" cmake --build "$dir" -j "$jobs"
+    timeouts "$dir"
 }
+# Every test has a time limit (cmake/test_timeouts.cmake).
+timeouts() { step "timeouts-${1#build/}" cmake -DBUILD="$1" -P cmake/check_test_timeouts.cmake; }
 
 # The win32 build first: the native tests read its zepho.auf.
 build build/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.toolchain.cmake
@@ -25,9 +28,10 @@ build build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.toolchain.cmake
 build build/native
 build build/native-asan -DZEPHO_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # The fuzz targets, each run for a few seconds from its seeds.
-step configure-fuzz env CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+step configure-fuzz env CC=clang-14 CXX=clang++-14 cmake -S . -B build/fuzz -DZEPHO_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZEPHO_FUZZ_SECONDS=10
 step build-fuzz cmake --build build/fuzz -j "$jobs"
+timeouts build/fuzz
 
 if answer=$(sh cmake/runs-32bit.sh); then
     echo "test.sh: this machine runs 32-bit programs: the win32 build's tests run under 32-bit Wine"

@@ -11,30 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "tests/plugin/loaded_plugin.h"
+#include "tests/plugin/expected_plugin.h"
+#include "tests/plugin/loaded_plugin_test.h"
 #include "tests/plugin/process_frame_check.h"
 
 namespace {
+namespace expected = expected_plugin;
+
 std::string Bytes(const char* text) { return text ? std::string(text) : std::string("(null)"); }
 
-class PluginTest : public ::testing::Test {
+class PluginTest : public LoadedPluginTest {
 protected:
-    LoadedPlugin plugin;
-    void SetUp() override {
-        ASSERT_NE(plugin.module, nullptr) << "LoadLibrary(zepho.auf) failed: " << GetLastError();
-        ASSERT_NE(plugin.get_filter_table, nullptr);
-    }
-    const std::uint8_t* Image() const { return reinterpret_cast<const std::uint8_t*>(plugin.module); }
-    const IMAGE_NT_HEADERS* Headers() const {
-        auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Image());
-        return reinterpret_cast<const IMAGE_NT_HEADERS*>(Image() + dos->e_lfanew);
-    }
     const IMAGE_DATA_DIRECTORY& Directory(int index) const { return Headers()->OptionalHeader.DataDirectory[index]; }
-    bool InImage(const void* pointer) const {
-        const auto address = reinterpret_cast<std::uintptr_t>(pointer);
-        auto base = reinterpret_cast<std::uintptr_t>(plugin.module);
-        return address >= base && address < base + Headers()->OptionalHeader.SizeOfImage;
-    }
 };
 
 TEST_F(PluginTest, TableReadsAsTheHostExpectsBeforeTheHostWrites) {
@@ -43,10 +31,10 @@ TEST_F(PluginTest, TableReadsAsTheHostExpectsBeforeTheHostWrites) {
     ASSERT_TRUE(InImage(table));
 
     // Field by field, by name: the 32-bit test checks the same at its bytes.
-    EXPECT_EQ(table->flags, 0x00040C00u);
-    EXPECT_EQ(table->track_count, 1);
-    EXPECT_EQ(table->check_count, 1);
-    EXPECT_EQ(table->extra_data_size, 8192);
+    EXPECT_EQ(table->flags, expected::kFlags);
+    EXPECT_EQ(table->track_count, expected::kTrackCount);
+    EXPECT_EQ(table->check_count, expected::kCheckCount);
+    EXPECT_EQ(table->extra_data_size, expected::kExtraDataSize);
     for (const void* p : {static_cast<const void*>(table->name), static_cast<const void*>(table->track_titles),
                           static_cast<const void*>(table->track_defaults), static_cast<const void*>(table->check_titles),
                           static_cast<const void*>(table->check_defaults), reinterpret_cast<const void*>(table->process_frame),
@@ -57,33 +45,34 @@ TEST_F(PluginTest, TableReadsAsTheHostExpectsBeforeTheHostWrites) {
     EXPECT_EQ(table->services, nullptr);
     EXPECT_EQ(table->instance, nullptr);
 
-    // "ゼフォ(縦線)除去", "強さ", "ゼフォの検索" in Shift-JIS; one element per array.
-    EXPECT_EQ(Bytes(table->name), "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e");
-    EXPECT_EQ(Bytes(table->track_titles[0]), "\x8b\xad\x82\xb3");
-    EXPECT_EQ(table->track_defaults[0], 256);
-    EXPECT_EQ(Bytes(table->check_titles[0]), "\x83\x5b\x83\x74\x83\x48\x82\xcc\x8c\x9f\x8d\xf5");
-    EXPECT_EQ(table->check_defaults[0], -1);
+    // The texts, one element per array.
+    EXPECT_EQ(Bytes(table->name), expected::kName);
+    EXPECT_EQ(Bytes(table->track_titles[0]), expected::kTrackTitle);
+    EXPECT_EQ(table->track_defaults[0], expected::kTrackDefault);
+    EXPECT_EQ(Bytes(table->check_titles[0]), expected::kCheckTitle);
+    EXPECT_EQ(table->check_defaults[0], expected::kCheckDefault);
     const std::string info = Bytes(table->information);
     EXPECT_EQ(info.rfind(Bytes(table->name), 0), 0u) << info;  // starts with the display name
-    EXPECT_NE(info.find("version 1."), std::string::npos) << info;
+    EXPECT_NE(info.find(expected::kInformationHas), std::string::npos) << info;
     EXPECT_NE(info.find("zepho"), std::string::npos) << info;
 
     // The extra-data block is the gain table, neutral from load on.
     auto* gains = static_cast<const std::int16_t*>(table->extra_data);
-    for (int i = 0; i < 4096; ++i) ASSERT_EQ(gains[i], 16384) << "column " << i;
+    for (int i = 0; i < 4096; ++i) ASSERT_EQ(gains[i], expected::kNeutralGainAtLoad) << "column " << i;
 }
 
 TEST_F(PluginTest, GetFilterTableIsTheOnlyExportAtOrdinalOne) {
-    EXPECT_EQ(GetProcAddress(plugin.module, MAKEINTRESOURCEA(1)), GetProcAddress(plugin.module, "GetFilterTable"));
+    EXPECT_EQ(GetProcAddress(plugin.module, MAKEINTRESOURCEA(expected::kExportOrdinal)),
+              GetProcAddress(plugin.module, expected::kExport));
     const IMAGE_DATA_DIRECTORY& dir = Directory(IMAGE_DIRECTORY_ENTRY_EXPORT);
     ASSERT_NE(dir.VirtualAddress, 0u);
     auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(Image() + dir.VirtualAddress);
-    EXPECT_EQ(exports->Base, 1u);
+    EXPECT_EQ(exports->Base, expected::kExportOrdinal);
     EXPECT_EQ(exports->NumberOfFunctions, 1u);
     ASSERT_EQ(exports->NumberOfNames, 1u);
     auto* names = reinterpret_cast<const std::uint32_t*>(Image() + exports->AddressOfNames);
-    EXPECT_STREQ(reinterpret_cast<const char*>(Image() + names[0]), "GetFilterTable");
-    EXPECT_STREQ(reinterpret_cast<const char*>(Image() + exports->Name), "zepho.auf");
+    EXPECT_STREQ(reinterpret_cast<const char*>(Image() + names[0]), expected::kExport);
+    EXPECT_STREQ(reinterpret_cast<const char*>(Image() + exports->Name), expected::kModuleName);
 }
 
 TEST_F(PluginTest, ImportsOnlyKernelUserAndTheCRuntime) {
@@ -91,14 +80,9 @@ TEST_F(PluginTest, ImportsOnlyKernelUserAndTheCRuntime) {
     ASSERT_NE(dir.VirtualAddress, 0u);
     auto* import = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(Image() + dir.VirtualAddress);
     std::vector<std::string> dlls;
-    for (; import->Name != 0; ++import) {
-        std::string name = reinterpret_cast<const char*>(Image() + import->Name);
-        for (char& c : name) c = char(toupper(static_cast<unsigned char>(c)));
-        dlls.push_back(name);
-    }
+    for (; import->Name != 0; ++import) dlls.push_back(reinterpret_cast<const char*>(Image() + import->Name));
     EXPECT_FALSE(dlls.empty());
-    for (const std::string& name : dlls)
-        EXPECT_TRUE(name == "KERNEL32.DLL" || name == "USER32.DLL" || name == "MSVCRT.DLL") << name;
+    for (const std::string& name : dlls) EXPECT_TRUE(expected::ImportAllowed(name)) << name;
 }
 
 // The frame correction reached through byte 48, against the reference, with

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/plugin/loaded_plugin.h"
+#include "tests/plugin/expected_plugin.h"
+#include "tests/plugin/loaded_plugin_test.h"
 #include "tests/plugin/process_frame_check.h"
 
 extern "C" std::int32_t CallWithStackOffset(ProcessFrameEntry entry, FilterTable* table, ProcessingRecord* record,
@@ -38,40 +39,21 @@ _CallWithStackOffset:
 )");
 
 namespace {
-class HostAbi32Test : public ::testing::Test {
-protected:
-    LoadedPlugin plugin;
-    void SetUp() override {
-        ASSERT_NE(plugin.module, nullptr) << "LoadLibrary(zepho.auf) failed: " << GetLastError();
-        ASSERT_NE(plugin.get_filter_table, nullptr);
-    }
-    bool InImage(std::uint32_t address) const {
-        auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(plugin.module);
-        auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(reinterpret_cast<const std::uint8_t*>(dos) + dos->e_lfanew);
-        auto base = reinterpret_cast<std::uintptr_t>(plugin.module);
-        return address >= base && address < base + nt->OptionalHeader.SizeOfImage;
-    }
-};
+using HostAbi32Test = LoadedPluginTest;
 
 TEST_F(HostAbi32Test, TheTableIs35FieldsAtTheirByteOffsets) {
     FilterTable* table = plugin.get_filter_table();
     std::uint32_t field[35];
     static_assert(sizeof(field) == sizeof(FilterTable));
     std::memcpy(field, table, sizeof(field));
-    EXPECT_EQ(field[0], 0x00040C00u);
-    EXPECT_EQ(field[4], 1u);                    // byte 16: tracks
-    EXPECT_EQ(field[9], 1u);                    // byte 36: check items
-    EXPECT_EQ(field[19], std::uintptr_t(table->extra_data));
-    EXPECT_EQ(field[20], 8192u);                // byte 80: extra-data size
-    for (int byte : {12, 20, 24, 40, 44, 48, 64, 76, 84})
+    for (const expected_plugin::FieldValue& e : expected_plugin::kValues32)
+        EXPECT_EQ(field[e.byte / 4], e.value) << "byte " << e.byte;
+    EXPECT_EQ(field[19], std::uintptr_t(table->extra_data));  // byte 76: the gain table
+    for (int byte : expected_plugin::kPointers32)
         EXPECT_TRUE(InImage(field[byte / 4])) << "byte " << byte << " points outside the module";
-    for (int i = 0; i < 35; ++i) {
-        const int byte = 4 * i;
-        const bool set = byte == 0 || byte == 12 || byte == 16 || byte == 20 || byte == 24 || byte == 36 ||
-                         byte == 40 || byte == 44 || byte == 48 || byte == 64 || byte == 76 || byte == 80 ||
-                         byte == 84;
-        if (!set) {
-            EXPECT_EQ(field[i], 0u) << "byte " << byte;
+    for (int byte = 0; byte < 140; byte += 4) {
+        if (expected_plugin::ZeroField32(byte)) {
+            EXPECT_EQ(field[byte / 4], 0u) << "byte " << byte;
         }
     }
 }

@@ -8,16 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/plugin/expected_plugin.h"
 #include "tests/resources/search_dialog_template.h"
 #include "tests/support/pe_file.h"
 
 namespace {
+namespace expected = expected_plugin;
 constexpr std::uint32_t kExecute = 0x20000000, kWrite = 0x80000000;  // section characteristics
-
-std::string ToUpper(std::string s) {
-    for (char& c : s) c = char(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return s;
-}
 
 class ZephoAufFile : public ::testing::Test {
 protected:
@@ -47,21 +44,18 @@ TEST_F(ZephoAufFile, IsA32BitDllForI386) {
 }
 
 TEST_F(ZephoAufFile, ExportsOnlyGetFilterTableAtOrdinalOne) {
-    EXPECT_EQ(pe.ExportedModuleName(), "zepho.auf");
+    EXPECT_EQ(pe.ExportedModuleName(), expected::kModuleName);
     const std::vector<PeExport> exports = pe.Exports();
     ASSERT_EQ(exports.size(), 1u);
-    EXPECT_EQ(exports[0].name, "GetFilterTable");
-    EXPECT_EQ(exports[0].ordinal, 1u);
+    EXPECT_EQ(exports[0].name, expected::kExport);
+    EXPECT_EQ(exports[0].ordinal, expected::kExportOrdinal);
     EXPECT_TRUE(InSection(exports[0].rva, kExecute));
 }
 
 TEST_F(ZephoAufFile, ImportsOnlyKernelUserAndTheCRuntime) {
     const std::vector<std::string> modules = pe.ImportedModules();
     EXPECT_FALSE(modules.empty());
-    for (const std::string& name : modules) {
-        const std::string upper = ToUpper(name);
-        EXPECT_TRUE(upper == "KERNEL32.DLL" || upper == "USER32.DLL" || upper == "MSVCRT.DLL") << name;
-    }
+    for (const std::string& name : modules) EXPECT_TRUE(expected::ImportAllowed(name)) << name;
 }
 
 TEST_F(ZephoAufFile, TheDialogZephoInJapaneseIsTheOnlyResource) {
@@ -90,38 +84,28 @@ TEST_F(ZephoAufFile, FilterTableImageAndTheTextsItPointsTo) {
     for (int i = 0; i < 35; ++i) field[i] = pe.U32(table + 4 * i);
     auto target = [&](int byte) { return pe.RvaOf(field[byte / 4]); };
 
-    struct Expected {
-        int byte;
-        std::uint32_t value;
-    };
-    const Expected values[] = {{0, 0x00040C00}, {16, 1}, {36, 1}, {80, 8192}};
-    for (const Expected& e : values) EXPECT_EQ(field[e.byte / 4], e.value) << "byte " << e.byte;
-    const int pointers[] = {12, 20, 24, 40, 44, 48, 64, 76, 84};
+    for (const expected::FieldValue& e : expected::kValues32) EXPECT_EQ(field[e.byte / 4], e.value) << "byte " << e.byte;
     const std::set<std::uint32_t> relocated = pe.RelocatedAddresses();
-    for (int byte : pointers) {
+    for (int byte : expected::kPointers32) {
         EXPECT_NE(target(byte), 0u) << "byte " << byte << " points outside the module";
         EXPECT_TRUE(relocated.count(table + byte)) << "byte " << byte << " is not relocated with the module";
     }
-    for (int i = 0; i < 35; ++i) {
-        const int byte = 4 * i;
-        bool set = false;
-        for (const Expected& e : values) set |= e.byte == byte;
-        for (int p : pointers) set |= p == byte;
-        if (!set) {
-            EXPECT_EQ(field[i], 0u) << "byte " << byte;
+    for (int byte = 0; byte < 140; byte += 4) {
+        if (expected::ZeroField32(byte)) {
+            EXPECT_EQ(field[byte / 4], 0u) << "byte " << byte;
         }
     }
 
-    // The texts, Shift-JIS: "ゼフォ(縦線)除去", "強さ", "ゼフォの検索".
+    // The texts, one element per array.
     const std::string name = pe.Text(target(12));
-    EXPECT_EQ(name, "\x83\x5b\x83\x74\x83\x48(\x8f\x63\x90\xfc)\x8f\x9c\x8b\x8e");
-    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(20)))), "\x8b\xad\x82\xb3");
-    EXPECT_EQ(std::int32_t(pe.U32(target(24))), 256);
-    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(40)))), "\x83\x5b\x83\x74\x83\x48\x82\xcc\x8c\x9f\x8d\xf5");
-    EXPECT_EQ(std::int32_t(pe.U32(target(44))), -1);
+    EXPECT_EQ(name, expected::kName);
+    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(20)))), expected::kTrackTitle);
+    EXPECT_EQ(std::int32_t(pe.U32(target(24))), expected::kTrackDefault);
+    EXPECT_EQ(pe.Text(pe.RvaOf(pe.U32(target(40)))), expected::kCheckTitle);
+    EXPECT_EQ(std::int32_t(pe.U32(target(44))), expected::kCheckDefault);
     const std::string information = pe.Text(target(84));
     EXPECT_EQ(information.rfind(name, 0), 0u) << information;
-    EXPECT_NE(information.find("version 1."), std::string::npos) << information;
+    EXPECT_NE(information.find(expected::kInformationHas), std::string::npos) << information;
 
     // The entries are code; the extra-data block is the writable gain table,
     // neutral (16384 in every column) as the file holds it.
@@ -130,6 +114,7 @@ TEST_F(ZephoAufFile, FilterTableImageAndTheTextsItPointsTo) {
     const std::uint32_t gains = target(76);
     ASSERT_TRUE(InSection(gains, kWrite));
     ASSERT_EQ(pe.Bytes(gains, 8192).size(), 8192u);
-    for (int column = 0; column < 4096; ++column) ASSERT_EQ(pe.U16(gains + 2 * column), 16384) << "column " << column;
+    for (int column = 0; column < 4096; ++column)
+        ASSERT_EQ(pe.U16(gains + 2 * column), expected::kNeutralGainAtLoad) << "column " << column;
 }
 }  // namespace

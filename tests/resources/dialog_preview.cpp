@@ -1,8 +1,9 @@
 // Shows the real search dialog of zepho.auf the way a host would: a filter
 // window, a service table that reports a 720x480 video open for editing,
-// and the search button's command. The dialog is cancelled after the given
-// number of milliseconds (default 4000), so a screenshot can be taken
-// meanwhile. Not a test: tools/dialog-picture.sh runs it under Xvfb.
+// and the search button's command. Once the dialog shows and is painted, it
+// prints "dialog shown" (the moment a screenshot can be taken), and cancels
+// the dialog the given number of milliseconds later (default 4000). Not a
+// test: tools/dialog-picture.sh runs it under Xvfb.
 #include <windows.h>
 
 #include <cstdio>
@@ -32,10 +33,36 @@ BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
 }
 
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR, DWORD) { EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0); }
+
+BOOL CALLBACK FindShownDialog(HWND window, LPARAM found) {
+    char name[16];
+    if (IsWindowVisible(window) && GetClassNameA(window, name, sizeof name) && lstrcmpA(name, "#32770") == 0) {
+        *reinterpret_cast<HWND*>(found) = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+UINT cancel_delay = 4000;
+UINT_PTR watch_timer = 0;
+
+// Every 100 ms until the dialog shows: then paints it at once, says so, and
+// arms the cancel.
+void CALLBACK WatchForDialog(HWND, UINT, UINT_PTR, DWORD) {
+    HWND dialog = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), FindShownDialog, reinterpret_cast<LPARAM>(&dialog));
+    if (!dialog) return;
+    KillTimer(nullptr, watch_timer);
+    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    GdiFlush();
+    std::printf("dialog shown\n");
+    std::fflush(stdout);
+    SetTimer(nullptr, 0, cancel_delay, OnTimer);
+}
 }  // namespace
 
 int main(int argc, char** argv) {
-    const UINT delay = argc > 1 ? UINT(std::atoi(argv[1])) : 4000;
+    if (argc > 1) cancel_delay = UINT(std::atoi(argv[1]));
     LoadedPlugin plugin;
     if (!plugin.get_filter_table) {
         std::fprintf(stderr, "dialog_preview: cannot load zepho.auf\n");
@@ -52,7 +79,7 @@ int main(int argc, char** argv) {
 
     HWND owner = CreateWindowExA(0, "STATIC", "zepho", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 24, 24, 360, 260, nullptr,
                                  nullptr, nullptr, nullptr);
-    SetTimer(nullptr, 0, delay, OnTimer);
+    watch_timer = SetTimer(nullptr, 0, 100, WatchForDialog);
     int result = table->window_proc(owner, WM_COMMAND, 12004, 0, nullptr, table);
     std::printf("dialog closed, result %d\n", result);
     DestroyWindow(owner);

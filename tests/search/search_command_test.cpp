@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -117,73 +118,56 @@ TEST_F(SearchCommandTest, DialogOffersTheDefaultsForTheFrameHeight) {
     }
 }
 
-// What the user confirms, and the range and frame count measured: ordered,
-// then kept within the frame (height 480 unless given).
+// What the user confirms, and what is measured: the range ordered, then
+// kept within the frame, over the frame count; or, where nothing is left to
+// measure, no frame asked for and the table untouched. Only the first
+// kWidth columns are written.
 TEST_F(SearchCommandTest, ConfirmedValuesAreOrderedClampedAndMeasured) {
     struct Case {
-        const char* first;
+        const char* first;  // nullptr: Enter at once, the dialog's defaults
         const char* last;
         const char* frames;
         std::int32_t height;
-        std::int32_t want_first, want_last, want_frames;
+        std::int32_t want_first, want_last, want_frames;  // want_frames 0: nothing measured
     };
     const Case kCases[] = {
-        {nullptr, nullptr, nullptr, 480, 16, 463, 1},  // Enter at once: the defaults
+        {nullptr, nullptr, nullptr, 480, 16, 463, 1},
         {"100", "300", "3", 480, 100, 300, 3},
         {"300", "100", "3", 480, 100, 300, 3},         // swapped
         {"7", "7", "2", 480, 7, 7, 2},                 // one line
         {"-5", "1000", "1", 480, 0, 479, 1},           // beyond both edges
         {nullptr, nullptr, nullptr, 10, 0, 9, 1},      // defaults 16, -7 on a short frame: all of it
         {"abc", "5", "1", 480, 0, 5, 1},               // letters read as 0
+        {"", "", "1", 480, 0, 0, 1},                   // empty fields: line 0 only
+        {"16", "463", "0", 480, 0, 0, 0},              // no frames
+        {"16", "463", "-1", 480, 0, 0, 0},
+        {"-10", "-1", "1", 480, 0, 0, 0},              // wholly above the frame
+        {"480", "600", "1", 480, 0, 0, 0},             // wholly below
+        {"0", "0", "1", 0, 0, 0, 0},                   // a frame without lines
     };
     for (const Case& c : kCases) {
         SetVideo(c.height, 4);
         host.calls.clear();
+        DllGains().fill(1234);
         std::int32_t result;
         if (c.first)
             result = Press({Type(kFirstField, c.first), Type(kLastField, c.last), Type(kFramesField, c.frames),
                             Click(IDOK)});
         else
             result = Press({Key(VK_RETURN)});
-        const std::string label = std::string(c.first ? c.first : "default") + ".." + (c.last ? c.last : "");
-        EXPECT_EQ(result, 1) << label;
-        EXPECT_EQ(host.calls, QueriesThenFrames(c.want_frames)) << label;
-        EXPECT_TRUE(DllGains() == Expected(c.want_first, c.want_last, c.want_frames)) << label;
-        EXPECT_NE(DllGains(), NeutralGains()) << label;
-        DllGains().fill(kNeutralGain);
-    }
-}
-
-TEST_F(SearchCommandTest, NothingToMeasureLeavesTheTableAndAsksForNoFrame) {
-    struct Case {
-        const char* first;
-        const char* last;
-        const char* frames;
-        std::int32_t height;
-    };
-    const Case kCases[] = {
-        {"16", "463", "0", 480},    // no frames
-        {"16", "463", "-1", 480},
-        {"-10", "-1", "1", 480},    // wholly above the frame
-        {"480", "600", "1", 480},   // wholly below
-        {"", "", "1", 480},         // empty fields: line 0 only, measured
-        {"0", "0", "1", 0},         // a frame without lines
-    };
-    for (const Case& c : kCases) {
-        SetVideo(c.height, 2);
-        host.calls.clear();
-        DllGains().fill(1234);
-        const std::int32_t result =
-            Press({Type(kFirstField, c.first), Type(kLastField, c.last), Type(kFramesField, c.frames), Click(IDOK)});
-        const bool measures = std::string(c.first).empty();
-        const std::string label = std::string(c.first) + ".." + c.last + " x" + c.frames;
+        const std::string label = std::string(c.first ? c.first : "default") + ".." + (c.last ? c.last : "") + " x" +
+                                  (c.frames ? c.frames : "") + " of " + std::to_string(c.height) + " lines";
+        const bool measures = c.want_frames > 0;
         EXPECT_EQ(result, measures ? 1 : 0) << label;
-        EXPECT_EQ(host.calls, QueriesThenFrames(measures ? 1 : 0)) << label;
-        if (!measures) {
-            GainRow untouched;
-            untouched.fill(1234);
-            EXPECT_TRUE(DllGains() == untouched) << label;
+        EXPECT_EQ(host.calls, QueriesThenFrames(c.want_frames)) << label;
+        GainRow want;
+        want.fill(1234);
+        if (measures) {
+            const GainRow measured = Expected(c.want_first, c.want_last, c.want_frames);
+            EXPECT_NE(measured, NeutralGains()) << label;
+            std::copy_n(measured.begin(), kWidth, want.begin());
         }
+        EXPECT_TRUE(DllGains() == want) << label;
     }
 }
 

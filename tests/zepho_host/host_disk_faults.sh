@@ -47,14 +47,31 @@ host zepho.auf "$work/clip.y4m" "$work/full/out.y4m" 2>"$work/full.err"
 expect "disk full" $? "$work/full.err" "$work/full"
 grep -q 'cannot write .*out.y4m.part: the disk is full' "$work/full.err" || fail "disk full: the message does not name the file"
 
-# The folder goes while the host waits for the rest of the clip on its pipe.
+# The folder goes mid-clip: the host has opened its output and written
+# frames to it, and waits on its pipe for the rest of the clip. The first
+# 9 frames go in; once the .part file holds at least 2 frames (or after
+# 60 s, a failure) the folder is removed, then the rest goes in.
 mkdir "$work/gone"
+header=$(head -n 1 "$work/clip.y4m" | wc -c) frame=$((6 + 6144))
 {
-    head -c 60000 "$work/clip.y4m"
-    sleep 3
+    head -c $((header + 9 * frame)) "$work/clip.y4m"
+    waited=0
+    while [ "$(stat -c %s "$work/gone/out.y4m.part" 2>/dev/null || echo 0)" -lt $((2 * frame)) ]; do
+        if [ $waited -ge 600 ]; then
+            echo "output folder removed: out.y4m.part did not grow to 2 frames within 60 s" >"$work/gone.timeout"
+            break
+        fi
+        sleep 0.1
+        waited=$((waited + 1))
+    done
     rm -rf "$work/gone"
-    tail -c +60001 "$work/clip.y4m"
+    tail -c +$((header + 9 * frame + 1)) "$work/clip.y4m"
 } | host zepho.auf - "$work/gone/out.y4m" 2>"$work/gone.err"
 expect "output folder removed" $? "$work/gone.err" "$work/gone"
-
+[ -f "$work/gone.timeout" ] && fail "$(cat "$work/gone.timeout")"
+# The .part file was open and written when its folder went; on Linux the
+# writes go on into the removed file, and the run fails as it commits the
+# clip: a run that failed to open its output would name no rename.
+grep -q 'cannot rename .*gone/out.y4m.part to .*gone/out.y4m' "$work/gone.err" ||
+    fail "output folder removed: the message is not about committing the written clip"
 [ $failures -eq 0 ]

@@ -134,10 +134,32 @@ TEST_F(HostEndToEnd, TheSummaryAndTheCsvTellTheSavedBlock) {
     EXPECT_EQ(ReadFile("host_gains.csv"), csv);
 }
 
+// Without a search, --gains-csv lists the whole table as loaded: all 4096
+// columns of the block, also those beyond the clip's width.
+TEST_F(HostEndToEnd, TheCsvWithoutASearchListsTheWholeLoadedTable) {
+    std::int16_t gains[4096];
+    std::string csv = "column,gain,gain/16384\n";
+    for (int x = 0; x < 4096; ++x) {
+        gains[x] = std::int16_t(8192 + 5 * x);  // 0.5 up to 1.75
+        char line[64];
+        std::snprintf(line, sizeof line, "%d,%d,%.6f\n", x, gains[x], gains[x] / 16384.0);
+        csv += line;
+    }
+    WriteFile("host_gains.bin", std::string(reinterpret_cast<const char*>(gains), sizeof gains));
+    DeleteFileA("host_gains.csv");
+    const HostRun run = RunHost("--gains host_gains.bin --gains-csv host_gains.csv zepho.auf host_striped.y4m host_out.y4m");
+    ASSERT_EQ(run.exit_code, 0u) << run.err;
+    EXPECT_NE(run.err.find("no search"), std::string::npos) << run.err;
+    const std::string written = ReadFile("host_gains.csv");
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 4097);
+    EXPECT_EQ(written, csv);
+}
+
+// A bad command line or clip. A plug-in or gain block that cannot be used
+// is in host_faults_test.cpp.
 TEST_F(HostEndToEnd, EveryBadInputGetsItsMessageAndExitCodeAndNoOutput) {
     const std::string clip = StripedClip(1);
     const std::string header = clip.substr(0, clip.find('\n') + 1);
-    WriteFile("host_gains_short.bin", std::string(100, '\0'));
     struct Case {
         const char* what;
         std::string input;  // written to host_bad.y4m
@@ -147,9 +169,6 @@ TEST_F(HostEndToEnd, EveryBadInputGetsItsMessageAndExitCodeAndNoOutput) {
         const char* message;
     };
     const Case cases[] = {
-        {"missing plug-in", clip, "", "nothere.auf", 3, "cannot load plug-in nothere.auf"},
-        {"not a module", clip, "", "host_bad.y4m", 3, "cannot load plug-in host_bad.y4m"},
-        {"a module but no filter", clip, "", "kernel32.dll", 3, "kernel32.dll is not a filter plug-in"},
         {"strength above 256", clip, "--strength 257", "zepho.auf", 2, "strength '257' is not a number from 0 to 256"},
         {"strength not a number", clip, "--strength 12x", "zepho.auf", 2, "strength '12x'"},
         {"search with two values", clip, "--search 1,2", "zepho.auf", 2, "search '1,2' is not"},
@@ -163,8 +182,6 @@ TEST_F(HostEndToEnd, EveryBadInputGetsItsMessageAndExitCodeAndNoOutput) {
         {"frame cut short", clip + clip.substr(header.size(), 100), "", "zepho.auf", 4,
          "frame 1: truncated frame: 94 of 1440 bytes"},
         {"bad frame header", clip + "FRAMES\n", "", "zepho.auf", 4, "frame 1: malformed frame header"},
-        {"short gain block", clip, "--gains host_gains_short.bin", "zepho.auf", 4, "holds 100 bytes, not 8192"},
-        {"missing gain block", clip, "--gains nothere.bin", "zepho.auf", 4, "cannot read gain block nothere.bin"},
         {"search past the end", clip, "--search defaults@1", "zepho.auf", 6, "the search at frame 1 never ran"},
         {"search of no frame", clip, "--search 16,20,0", "zepho.auf", 6, "did not replace the gain table"},
         {"search of a black band", header + "FRAME\n" + std::string(1440, '\0'), "--search defaults", "zepho.auf", 6,

@@ -65,6 +65,42 @@ TEST_F(HostFaults, ReadAheadFromAPipeIsBoundedAndFromAFileIsNot) {
     EXPECT_FALSE(Exists("faults_out2.y4m") || Exists("faults_out2.y4m.part"));
 }
 
+// A search that starts at frame 2 from a pipe: frames 0 and 1 pass before it
+// with the neutral table, the frames it looks at are counted from frame 2,
+// and the clip is the one a search from the file gives.
+TEST_F(HostFaults, ASearchFromAPipeStartsAfterFrameZero) {
+    const HostRun file = RunHost("--search 2,17,3@2 zepho.auf faults_clip.y4m faults_out.y4m");
+    ASSERT_EQ(file.exit_code, 0u) << file.err;
+    EXPECT_NE(file.err.find("search at frame 2 (dialog offered 16,3,1, confirmed 2,17,3): gain table replaced"),
+              std::string::npos)
+        << file.err;
+    const std::string from_file = ReadFile("faults_out.y4m"), in = StripedClip(6);
+    const std::size_t two_frames = in.find('\n') + 1 + 2 * kFrameBytes;
+    EXPECT_EQ(from_file.substr(0, two_frames), in.substr(0, two_frames));
+    EXPECT_NE(from_file, in);
+
+    std::string piped;
+    const HostRun pipe = RunHostPiped("--search 2,17,3@2 zepho.auf - -", in, &piped);
+    ASSERT_EQ(pipe.exit_code, 0u) << pipe.err;
+    EXPECT_TRUE(piped == from_file) << "a search from a pipe at frame 2 gave another clip than from a file";
+
+    const HostRun bounded = RunHostPiped("--read-ahead 0 --search 2,17,3@2 zepho.auf - -", in, &piped);
+    EXPECT_EQ(bounded.exit_code, 6u) << bounded.err;
+    EXPECT_NE(bounded.err.find("the search asked for frame 3, but from a pipe at most 1 frames"), std::string::npos)
+        << bounded.err;
+}
+
+// A service slot the host does not serve, called by the filter on every
+// frame, is named in the summary; the run itself succeeds.
+TEST_F(HostFaults, AnUnservedServiceSlotIsReported) {
+    SetEnvironmentVariableA("ZEPHO_MISBEHAVE", "unserved");
+    const HostRun run = RunHost("misbehaving.auf faults_clip.y4m faults_out.y4m");
+    EXPECT_EQ(run.exit_code, 0u) << run.err;
+    EXPECT_NE(run.err.find("; no search; unserved slot 3 called"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("unserved slot"), run.err.rfind("unserved slot")) << run.err;
+    EXPECT_EQ(Lines(run.err), 1) << run.err;
+}
+
 // The gain block is replaced only together with the clip: when the clip
 // cannot be committed (its name is a folder), the old block stays.
 TEST_F(HostFaults, AFailedClipLeavesTheOldGainBlock) {
@@ -109,8 +145,14 @@ TEST_F(HostFaults, EachFaultOfTheSurroundingsHasItsCodeAndLine) {
         DWORD exit_code;
         const char* message;
     } cases[] = {
+        {"plug-in missing", "nothere.auf faults_clip.y4m faults_out.y4m", 3, "cannot load plug-in nothere.auf"},
         {"plug-in is a folder", "faults_folder faults_clip.y4m faults_out.y4m", 3, "cannot load plug-in faults_folder"},
-        {"plug-in is not a DLL", "faults_clip.y4m faults_clip.y4m faults_out.y4m", 3, "cannot load plug-in"},
+        {"plug-in is not a DLL", "faults_clip.y4m faults_clip.y4m faults_out.y4m", 3,
+         "cannot load plug-in faults_clip.y4m"},
+        {"a module but no filter", "kernel32.dll faults_clip.y4m faults_out.y4m", 3,
+         "kernel32.dll is not a filter plug-in"},
+        {"gain block missing", "--gains nothere.bin zepho.auf faults_clip.y4m faults_out.y4m", 4,
+         "cannot read gain block nothere.bin"},
         {"gain block is a folder", "--gains faults_folder zepho.auf faults_clip.y4m faults_out.y4m", 4,
          "gain block faults_folder"},
         {"gain block one byte short", "--gains faults_gains_short.bin zepho.auf faults_clip.y4m faults_out.y4m", 4,

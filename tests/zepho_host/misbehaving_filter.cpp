@@ -3,6 +3,8 @@
 // ZEPHO_MISBEHAVE chooses what it does:
 //   crash  the per-frame entry writes through a null pointer
 //   hang   the search button's command never returns
+//   unserved  the per-frame entry calls service slot 3, which the host does
+//          not serve, once per frame
 //   else   it passes every frame unchanged and its search replaces nothing
 #include <windows.h>
 
@@ -17,8 +19,13 @@ bool Misbehaves(const char* how) {
     return std::strcmp(value, how) == 0;
 }
 
-std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable*, ProcessingRecord* record) {
+std::int32_t ZEPHO_CDECL ProcessFrame(FilterTable* table, ProcessingRecord* record) {
     if (Misbehaves("crash")) *static_cast<volatile int*>(nullptr) = record->width;
+    if (Misbehaves("unserved")) {
+        // Services are cdecl: a call with no arguments is safe whatever the slot takes.
+        const auto slot3 = reinterpret_cast<std::int32_t(ZEPHO_CDECL*)()>(table->services->slots1_5[2]);
+        slot3();
+    }
     return 1;
 }
 

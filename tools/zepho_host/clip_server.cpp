@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <new>
 #include <utility>
 
 #include "tools/zepho_host/background_job.h"
@@ -63,10 +64,12 @@ void Seek(std::int64_t offset) {
     if (_fseeki64(clip.in, offset, SEEK_SET) != 0) Fail(kExitInput, clip.name + ": cannot seek: " + std::strerror(errno));
 }
 
-void ReadPrefetched(void*) {
+void ReadPrefetched(void*) try {
     if (clip.seekable) prefetch.offset = Tell();
     prefetch.got = ReadY4mFrame(clip.in, clip.format, prefetch.planes, prefetch.error);
     if (clip.seekable) prefetch.end = Tell();
+} catch (const std::bad_alloc&) {
+    FailOutOfMemory();  // on the reader thread: nothing would catch it
 }
 
 // Starts reading frame `next` on the reader thread, unless it is read ahead
@@ -158,7 +161,7 @@ bool OurEdit(EditHandle edit) {
     return false;
 }
 
-YcPixel* ZEPHO_CDECL FrameImage(EditHandle edit, std::int32_t frame, std::int32_t offset) {
+YcPixel* ZEPHO_CDECL FrameImage(EditHandle edit, std::int32_t frame, std::int32_t offset) try {
     if (!OurEdit(edit)) return nullptr;
     const std::int64_t number = std::int64_t(frame) + offset;
     if (number < clip.next || !ReadAheadTo(number)) return nullptr;
@@ -167,6 +170,8 @@ YcPixel* ZEPHO_CDECL FrameImage(EditHandle edit, std::int32_t frame, std::int32_
                clip.fetched.data(), clip.pitch);
     if (clip.watcher) clip.watcher->Add(clip.fetched.data(), clip.pitch);
     return clip.fetched.data();
+} catch (const std::bad_alloc&) {
+    FailOutOfMemory();  // called from the plug-in: no exception may unwind through it
 }
 
 std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle edit) { return OurEdit(edit) ? clip.next : 0; }

@@ -18,3 +18,5 @@ void SetProgressLineOpen(bool open) { progress_line_open = open; }
     if (failure_cleanup) failure_cleanup();
     std::_Exit(code);
 }
+
+[[noreturn]] void FailOutOfMemory() { Fail(kExitMemory, "not enough memory for the clip's frames"); }

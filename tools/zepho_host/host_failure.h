@@ -20,6 +20,12 @@ inline constexpr int kExitMemory = 8;         // not enough memory for the clip'
 [[noreturn]] void Fail(int code, const std::string& message);
 void SetFailureCleanup(void (*cleanup)());
 
+// Fail with kExitMemory. A frame that cannot be allocated ends the run from
+// wherever it happens: on the main thread, on the reader thread, or inside
+// a service the plug-in called, where an exception must not unwind through
+// the plug-in's code.
+[[noreturn]] void FailOutOfMemory();
+
 // Whether a progress line ("\rframe N ...") stands unfinished on stderr, so
 // that a failure starts a line of its own.
 void SetProgressLineOpen(bool open);

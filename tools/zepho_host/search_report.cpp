@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "search/column_gain_rule.h"
+
 void ColumnMeasure::Arm(int first, int last, int frames, int width, int height) {
     if (first > last) std::swap(first, last);
     first = std::max(first, 0);
@@ -11,7 +13,7 @@ void ColumnMeasure::Arm(int first, int last, int frames, int width, int height) 
     first_ = first;
     lines_ = last >= first ? last - first + 1 : 0;
     frames_ = frames;
-    sums_.assign(std::size_t(std::clamp(width, 0, 4096)), 0);
+    sums_.assign(std::size_t(std::max(MeasuredColumns(width), 0)), 0);
 }
 
 void ColumnMeasure::Add(const YcPixel* frame, int pitch) {
@@ -31,17 +33,20 @@ SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains)
     // The target: the mean of the columns above a quarter of the largest.
     std::int32_t largest = 0;
     for (int x = 0; x < s.columns; ++x) largest = std::max(largest, measure.Average(x));
-    std::int64_t sum = 0, count = 0;
+    std::int32_t sum = 0, count = 0;
     for (int x = 0; x < s.columns; ++x)
-        if (measure.Average(x) > largest / 4) sum += measure.Average(x), ++count;
-    const std::int64_t scaled_target = count ? sum / count * 16384 : 0;
+        if (CountsTowardsTarget(measure.Average(x), largest)) sum += measure.Average(x), ++count;
+    const std::int32_t scaled_target = count ? ScaledTarget(sum, count) : 0;
 
     double squares = 0;
     s.smallest = s.largest = gains[0] / 16384.0;
     for (int x = 0; x < s.columns; ++x) {
         const std::int32_t average = measure.Average(x);
-        if (average < 16) ++s.below_16;
-        else if (scaled_target / average > 32737) ++s.above_limit;
+        switch (ColumnOutcomeFor(scaled_target, average)) {
+        case ColumnOutcome::below_min_average: ++s.below_16; break;
+        case ColumnOutcome::above_max_gain: ++s.above_limit; break;
+        case ColumnOutcome::measured: break;
+        }
         const double gain = gains[x] / 16384.0;
         s.smallest = std::min(s.smallest, gain);
         s.largest = std::max(s.largest, gain);

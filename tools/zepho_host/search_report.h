@@ -3,7 +3,8 @@
 // lines itself, from the frames it serves, with the filter's arithmetic
 // (each luminance ÷ N truncated, the sum ÷ the line count truncated); with
 // the gains the filter wrote, that tells which columns were left at 1.0 and
-// why. Portable, so that it is tested natively.
+// why, by the estimation's own rule (search/column_gain_rule.h). Portable, so
+// that it is tested natively.
 #pragma once
 
 #include <cstdint>

@@ -188,6 +188,6 @@ int main(int argc, char** argv) {
         }
         return Run(o);
     } catch (const std::bad_alloc&) {
-        Fail(kExitMemory, "not enough memory for the clip's frames");
+        FailOutOfMemory();
     }
 }
