@@ -1,0 +1,62 @@
+#include "tests/support/clip_scenarios.h"
+
+namespace {
+// A 480 × 320 crop of a photo panning `pan_x` pixels per frame.
+ClipRecipe Pan(double pan_x, int frames) {
+    ClipRecipe r;
+    r.pan_x = pan_x;
+    r.frames = frames;
+    return r;
+}
+
+ClipRecipe WithBand(ClipRecipe r, FlatBand band) {
+    r.bands.push_back(band);
+    return r;
+}
+
+ClipRecipe WithBits(ClipRecipe r, int bits) {
+    r.bits = bits;
+    return r;
+}
+
+ClipRecipe Letterboxed(ClipRecipe r, int lines, double level) {
+    r.black_top = r.black_bottom = lines;
+    r.black_level = level;
+    return r;
+}
+
+ClipRecipe WithFence(ClipRecipe r, Fence fence) {
+    r.fences.push_back(fence);
+    return r;
+}
+
+std::vector<ClipScenario> MakeScenarios() {
+    return {
+        {"band-under-pan", "building.pgm", WithBand(Pan(3, 40), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
+         "a grey bar (lines 250-289) under a panning facade"},
+        {"sky-gradient", "home.pgm", WithBand(Pan(2, 40), {0, 99, 200, 150}), {8, 91, 5, 0}, false,
+         "a sky-like band (lines 0-99, 200 down to 150) above a panning building"},
+        {"pan-no-band", "aero1.pgm", Pan(4, 160), {16, 303, 160, 0}, false,
+         "an aerial view panning 4 pixels a frame, no flat band"},
+        {"letterbox", "aero1.pgm", Letterboxed(Pan(4, 160), 40, 0), {48, 271, 160, 0}, false,
+         "the aerial pan between black bars (40 lines each)"},
+        {"band-10bit", "building.pgm", WithBits(WithBand(Pan(3, 40), {250, 289, 120, 120}), 10), {256, 283, 5, 0},
+         false, "band-under-pan at 10 bits"},
+        {"fence", "building.pgm", WithFence(Pan(3, 160), {120, 199, 12, 4, 40}), {210, 303, 160, 0}, false,
+         "a static fence (lines 120-199) in front of a panning facade"},
+        {"static", "aero1.pgm", Pan(0, 30), {16, 303, 30, 0}, true, "the aerial view, still"},
+        {"short-pan", "aero1.pgm", Pan(1, 12), {16, 303, 12, 0}, true, "the aerial view panning 12 pixels in all"},
+    };
+}
+}  // namespace
+
+const std::vector<ClipScenario>& ClipScenarios() {
+    static const std::vector<ClipScenario> scenarios = MakeScenarios();
+    return scenarios;
+}
+
+const ClipScenario* FindClipScenario(const std::string& name) {
+    for (const ClipScenario& s : ClipScenarios())
+        if (s.name == name) return &s;
+    return nullptr;
+}
