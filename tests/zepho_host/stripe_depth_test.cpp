@@ -82,6 +82,15 @@ TEST(StripeDepth, PredictedAfterTheGainsAtEveryStrength) {
             << "strength " << c.strength;
 }
 
+TEST(StripeDepth, RefusesOnlyADeeperResult) {
+    EXPECT_EQ(HarmRefusal(2.5, 0.1, 10, 20, 3, 5, "left"), "");
+    EXPECT_EQ(HarmRefusal(2.5, 2.5, 10, 20, 3, 5, "left"), "");
+    EXPECT_EQ(HarmRefusal(0.5, 0.51, 10, 20, 3, 5, "would leave"),
+              "--search auto: the correction would leave lines 10-20 of frames 3-7 more uneven than they were (stripe "
+              "depth 0.51 % after, 0.50 % before); nothing is written: give a range over a flat region with --search "
+              "FIRST,LAST,FRAMES");
+}
+
 TEST(StripeDepth, TheChoiceInOnePhrase) {
     AutoChoice band;
     band.found = true;

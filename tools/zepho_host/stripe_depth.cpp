@@ -86,3 +86,14 @@ std::string DescribeAutoChoice(const AutoChoice& c) {
                   c.stripe_depth_percent, c.expected_residual_percent);
     return line;
 }
+
+std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves) {
+    if (after <= before) return "";
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "--search auto: the correction %s lines %d-%d of frames %d-%d more uneven than they were (stripe "
+                  "depth %.2f %% after, %.2f %% before); nothing is written: give a range over a flat region with "
+                  "--search FIRST,LAST,FRAMES",
+                  leaves, first, last, start, start + frames - 1, after, before);
+    return line;
+}

@@ -45,6 +45,12 @@ double StripeDepthPercent(const ColumnSums& sums);
 std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int16_t* gains, int strength);
 std::vector<double> Means(const ColumnMeasure& measure);
 
+// The refusal of a correction that leaves lines first..last of frames
+// start .. start + frames − 1 more uneven than they were (`after` above
+// `before`, in percent; `leaves`: "would leave" before the frames go
+// through the filter, "left" after), or "" when it made nothing worse.
+std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves);
+
 // "auto: lines 250-289, 5 frames from frame 0 (flat band: ...); stripes
 // 3.10 % deep, 0.12 % expected to remain"
 std::string DescribeAutoChoice(const AutoChoice& choice);

@@ -75,14 +75,9 @@ void CheckSearch(const Options& o, const SearchOutcome& search) {
 
 // --search auto does no harm: the stripe depth of the searched lines and
 // frames once corrected must not exceed what was there.
-void RefuseHarm(double before, double after, const Options& typed, const char* when) {
-    if (after <= before) return;
-    char line[320];
-    std::snprintf(line, sizeof line,
-                  "--search auto: the correction %s lines %d-%d of frames %d-%d more uneven than they were (stripe depth "
-                  "%.2f %% after, %.2f %% before); nothing is written: give a range over a flat region with --search",
-                  when, typed.first, typed.last, typed.start, typed.start + typed.frames - 1, after, before);
-    Fail(kExitSearch, line);
+void RefuseHarm(double before, double after, const Options& typed, const char* leaves) {
+    const std::string refusal = HarmRefusal(before, after, typed.first, typed.last, typed.start, typed.frames, leaves);
+    if (!refusal.empty()) Fail(kExitSearch, refusal);
 }
 
 // The analysis's choice, the search there before frame 0 goes through the
