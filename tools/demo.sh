@@ -11,7 +11,9 @@
 # line for the 10-bit clip and one line: the spread of the band's column means before and after, and how
 # far the measured gains lie from the inverse of the known pattern, naming
 # the build that produced them: the 32-bit zepho.auf where the machine runs
-# 32-bit programs, else its 64-bit twin. Every step's output is in
+# 32-bit programs, else its 64-bit twin. Last, --search auto on the 8-bit
+# clip: a line with the range it chose, its figures and its gains against
+# the pattern, or its refusal. Every step's output is in
 # build/logs; a step that fails says so in one line.
 set -eu
 cd "$(dirname "$0")/.."
@@ -78,11 +80,30 @@ step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/b
 step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
 format10=$(head -c 100 "$out/corrected10.y4m" | head -n 1 | tr ' ' '\n' | grep '^C')
 
+# The host's own choice of the range, on the same clip.
+auto_log=$logs/demo-search-auto.log
+auto_status=0
+host --search auto --gains "$out/auto-gains.bin" zepho.auf "$out/striped.y4m" "$out/auto.y4m" >"$auto_log" 2>&1 || auto_status=$?
+[ $auto_status = 0 ] || [ $auto_status = 6 ] || {
+    echo "$script: demo-search-auto failed (exit code $auto_status); its output is in $auto_log" >&2
+    exit $auto_status
+}
+
 spread() { awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"; }
 # Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
-closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
+closeness_of() {
+    od -An -v -td2 -w2 "$1" | head -n $w | awk '
     { x = NR - 1; m[x] = $1 / 16384; k[x] = 1 / (1 + 0.06 * sin(0.7 * x) + 0.04 * cos(0.13 * x)); sm += m[x]; sk += k[x] }
     END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
-          printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }')
+          printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }'
+}
+closeness=$(closeness_of "$out/gains.bin")
 echo "stripes ($build_label): column means of the band spread $(spread "$out/before.dat") before, $(spread "$out/after.dat") after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
 echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $(spread "$out/before10.dat") before, $(spread "$out/after10.dat") after (10-bit levels)"
+if [ $auto_status = 0 ]; then
+    chose=$(sed -n 's/.*; \(auto: .*expected to remain\).*/\1/p' "$auto_log")
+    depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$auto_log")
+    echo "search auto: $chose; stripe depth there $depth; measured gains vs the known pattern: $(closeness_of "$out/auto-gains.bin")"
+else
+    echo "search auto: refused: $(sed -n 's/^zepho-host: --search auto: //p' "$auto_log")"
+fi
