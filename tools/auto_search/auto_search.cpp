@@ -86,7 +86,9 @@ void AutoSearch::Add(int frame, const LumaPlane& luma) {
     const int blocks = BlockCount(s.height);
     r.sums.resize(std::size_t(blocks) * s.width);
     r.clipped.resize(std::size_t(blocks));
-    ReduceLumaToBlocks(luma, r.sums.data(), r.clipped.data());
+    r.line_means.resize(std::size_t(blocks) * kBlockLines);
+    r.line_clipped.resize(std::size_t(blocks) * kBlockLines);
+    ReduceLumaToBlocks(luma, {r.sums.data(), r.clipped.data(), r.line_means.data(), r.line_clipped.data()});
     s.frames.push_back(std::move(r));
 }
 
@@ -189,10 +191,12 @@ AutoChoice AutoSearch::Choose() {
                     kWhatToDo;
         return c;
     }
-    const int margin = flat ? kBandMargin : 0;
+    int first = best.first_block * kBlockLines, last = best.last_block * kBlockLines + kBlockLines - 1;
+    TrimRange(s.frames, s.width, best.frames, first, last);
+    const int margin = flat && last - first >= 4 * kBandMargin ? kBandMargin : 0;
     c.found = true;
-    c.first = best.first_block * kBlockLines + margin;
-    c.last = best.last_block * kBlockLines + kBlockLines - 1 - margin;
+    c.first = first + margin;
+    c.last = last - margin;
     c.frames = best.frames;
     c.start = 0;
     c.reason = flat ? AutoReason::kFlatBand : AutoReason::kManyFrames;

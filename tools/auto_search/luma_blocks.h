@@ -15,7 +15,15 @@ inline constexpr int kClippedLevel = 254 * 16;
 // Blocks of a frame `height` lines high: the full blocks only.
 inline int BlockCount(int height) { return height / kBlockLines; }
 
-// sums[b * width + x]: the sum of column x over lines 16b .. 16b + 15 in host
-// scale (at most 16 × 4095, so it fits 16 bits); clipped[b]: how many samples
-// of block b are clipped. `plane` is width × height samples at plane.bits.
-void ReduceLumaToBlocks(const LumaPlane& plane, std::uint16_t* sums, std::uint32_t* clipped);
+// What one frame is reduced to, for its full blocks (lines 0 .. 16 × blocks − 1).
+struct LumaReduction {
+    // [b * width + x]: column x summed over lines 16b .. 16b + 15 in host
+    // scale (at most 16 × 4095, so it fits 16 bits).
+    std::uint16_t* sums;
+    std::uint32_t* clipped;      // [b]: how many samples of block b are clipped
+    float* line_means;           // [y]: line y's mean, host scale
+    std::uint16_t* line_clipped;  // [y]: how many of its samples are clipped
+};
+
+// `plane` is width × height samples at plane.bits, width at most 4096.
+void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out);

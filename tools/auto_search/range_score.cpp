@@ -86,3 +86,18 @@ RangeScore BestRange(const ScoreInput& input, int frames) {
     }
     return best;
 }
+
+void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, int& first, int& last) {
+    const std::vector<const ReducedFrame*> seen = FramesBefore(frames, frames_in_range);
+    auto measurable = [&](int y) {
+        double mean = 0, clipped = 0;
+        for (const ReducedFrame* f : seen) {
+            mean += f->line_means[y];
+            clipped += f->line_clipped[y];
+        }
+        const double n = double(std::max<std::size_t>(seen.size(), 1));
+        return mean / n >= 2 * kDarkLevel && clipped / n <= kMaxClippedShare * width;
+    };
+    while (first < last && !measurable(first)) ++first;
+    while (last > first && !measurable(last)) --last;
+}

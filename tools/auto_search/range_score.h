@@ -20,6 +20,8 @@ struct ReducedFrame {
     int frame = 0;
     std::vector<std::uint16_t> sums;     // [block * width + x]
     std::vector<std::uint32_t> clipped;  // [block]
+    std::vector<float> line_means;       // [line], host scale
+    std::vector<std::uint16_t> line_clipped;
 };
 
 struct RangeScore {
@@ -42,6 +44,11 @@ struct ScoreInput {
 // frames looked at among them; not found when every range has lines too
 // dark or clipped.
 RangeScore BestRange(const ScoreInput& input, int frames);
+
+// The lines of the range that are left once lines too dark or clipped to
+// measure are dropped from its ends (a black bar's edge within a block),
+// judged over the frames looked at among the first `frames`.
+void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, int& first, int& last);
 
 // Columns whose average over a range lies below this (host scale, 8-bit
 // 8) are too dark to measure; the range's mean must reach twice it.
