@@ -9,6 +9,12 @@ ClipRecipe Pan(double pan_x, int frames) {
     return r;
 }
 
+// The facade photo is bright: a fifth of it would clip under the stripes.
+ClipRecipe Dimmed(ClipRecipe r) {
+    r.contrast = 0.85;
+    return r;
+}
+
 ClipRecipe WithBand(ClipRecipe r, FlatBand band) {
     r.bands.push_back(band);
     return r;
@@ -30,9 +36,11 @@ ClipRecipe WithFence(ClipRecipe r, Fence fence) {
     return r;
 }
 
+// The pans of many frames cover their photo's width exactly (4 × 160 = 640
+// pixels), so that every column sees the same scene on average.
 std::vector<ClipScenario> MakeScenarios() {
     return {
-        {"band-under-pan", "building.pgm", WithBand(Pan(3, 40), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
+        {"band-under-pan", "building.pgm", WithBand(Dimmed(Pan(3, 40)), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
          "a grey bar (lines 250-289) under a panning facade"},
         {"sky-gradient", "home.pgm", WithBand(Pan(2, 40), {0, 99, 200, 150}), {8, 91, 5, 0}, false,
          "a sky-like band (lines 0-99, 200 down to 150) above a panning building"},
@@ -40,9 +48,9 @@ std::vector<ClipScenario> MakeScenarios() {
          "an aerial view panning 4 pixels a frame, no flat band"},
         {"letterbox", "aero1.pgm", Letterboxed(Pan(4, 160), 40, 0), {48, 271, 160, 0}, false,
          "the aerial pan between black bars (40 lines each)"},
-        {"band-10bit", "building.pgm", WithBits(WithBand(Pan(3, 40), {250, 289, 120, 120}), 10), {256, 283, 5, 0},
+        {"band-10bit", "building.pgm", WithBits(WithBand(Dimmed(Pan(3, 40)), {250, 289, 120, 120}), 10), {256, 283, 5, 0},
          false, "band-under-pan at 10 bits"},
-        {"fence", "building.pgm", WithFence(Pan(3, 160), {120, 199, 12, 4, 40}), {210, 303, 160, 0}, false,
+        {"fence", "building.pgm", WithFence(Dimmed(Pan(4, 160)), {120, 199, 12, 4, 40}), {210, 303, 160, 0}, false,
          "a static fence (lines 120-199) in front of a panning facade"},
         {"static", "aero1.pgm", Pan(0, 30), {16, 303, 30, 0}, true, "the aerial view, still"},
         {"short-pan", "aero1.pgm", Pan(1, 12), {16, 303, 12, 0}, true, "the aerial view panning 12 pixels in all"},

@@ -65,7 +65,7 @@ double SceneAt(const GreyPhoto& photo, const ClipRecipe& r, int f, int x, int y)
         }
     for (const Fence& fence : r.fences)
         if (y >= fence.first && y <= fence.last && x % fence.period < fence.bar) return fence.level;
-    return PhotoAt(photo, r.x0 + r.pan_x * f + x * r.scale, r.y0 + r.pan_y * f + y * r.scale);
+    return r.contrast * PhotoAt(photo, r.x0 + r.pan_x * f + x * r.scale, r.y0 + r.pan_y * f + y * r.scale);
 }
 }  // namespace
 

@@ -56,7 +56,8 @@ struct ClipRecipe {
     double pan_y = 0;
     double x0 = 0;
     double y0 = 0;
-    double scale = 1;  // photo pixels per clip pixel
+    double scale = 1;     // photo pixels per clip pixel
+    double contrast = 1;  // the photo's levels are multiplied by this
     std::vector<FlatBand> bands;
     int black_top = 0;     // letterbox lines at black_level at the top
     int black_bottom = 0;  // and at the bottom

@@ -95,14 +95,15 @@ TEST(StripeDepth, TheChoiceInOnePhrase) {
     AutoChoice band;
     band.found = true;
     band.first = 250, band.last = 289, band.frames = 5, band.start = 3;
-    band.stripe_depth_percent = 3.1, band.expected_residual_percent = 0.123;
+    band.stripe_depth_percent = 3.1, band.expected_residual_percent = 0.123, band.pattern_uncertainty_percent = 0.046;
     band.why = "flat band: lines 250-289 are the same across the width";
     EXPECT_EQ(DescribeAutoChoice(band),
               "auto: lines 250-289, 5 frames from frame 3 (flat band: lines 250-289 are the same across the width); "
-              "stripes 3.10 % deep, 0.12 % expected to remain");
+              "stripes 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain");
     AutoChoice many = band;
     many.reason = AutoReason::kManyFrames, many.why = "", many.frames = 1;
     EXPECT_EQ(DescribeAutoChoice(many),
-              "auto: lines 250-289, 1 frame from frame 3 (many frames); stripes 3.10 % deep, 0.12 % expected to remain");
+              "auto: lines 250-289, 1 frame from frame 3 (many frames); stripes 3.10 % deep, learnt to within 0.05 %, "
+              "0.12 % expected to remain");
 }
 }  // namespace

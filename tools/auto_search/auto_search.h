@@ -44,11 +44,29 @@ struct AutoChoice {
     int start = 0;            // the frame at which the button is pressed
     AutoReason reason = AutoReason::kFlatBand;
 
-    // How sure the analysis is, in percent of the column mean: the depth
-    // (rms) of the stripes it sees, and the residual unevenness it expects
-    // the search over the chosen range to leave.
+    // How sure the analysis is. The analysis learns the stripe pattern from
+    // motion (a band's scene moves while the stripes stay put) and predicts
+    // what the search over each candidate range would leave; all three
+    // figures are rms deviations over the columns, in percent of the mean.
+    //  - stripe_depth_percent: the stripes it sees, the learnt column gains
+    //    scaled to a mean of 1 (about what the clip's columns deviate by).
+    //  - expected_residual_percent: the column pattern that the chosen range's
+    //    search is predicted to leave in the whole clip, measured as the
+    //    corrected clip's column sums over its clean column sums (the scene's
+    //    unevenness over the range, and the estimation's integer rounding,
+    //    over the learnt pattern). Choose() refuses where it exceeds half the
+    //    depth. Near the chosen range, the prediction comes within a few
+    //    tenths of a percent of the real result; it tends to be high, as the
+    //    error of the learnt pattern adds to it.
+    //  - pattern_uncertainty_percent: half the rms difference between the
+    //    patterns learnt from two disjoint halves of the frame pairs, the
+    //    likely error of the pattern itself.
+    // They are filled in a refusal too, where the pattern could be learnt.
+    // In words: "the stripes are D % deep, learnt to within U %; this range
+    // should leave R %".
     double stripe_depth_percent = 0;
     double expected_residual_percent = 0;
+    double pattern_uncertainty_percent = 0;
     // One phrase for the summary, e.g. "flat band: lines 420-455 are the same
     // across the width".
     std::string why;

@@ -80,10 +80,11 @@ std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int1
 std::string DescribeAutoChoice(const AutoChoice& c) {
     char line[512];
     std::snprintf(line, sizeof line,
-                  "auto: lines %d-%d, %d frame%s from frame %d (%s); stripes %.2f %% deep, %.2f %% expected to remain",
+                  "auto: lines %d-%d, %d frame%s from frame %d (%s); stripes %.2f %% deep, learnt to within %.2f %%, "
+                  "%.2f %% expected to remain",
                   c.first, c.last, c.frames, c.frames == 1 ? "" : "s", c.start,
                   c.why.empty() ? (c.reason == AutoReason::kFlatBand ? "flat band" : "many frames") : c.why.c_str(),
-                  c.stripe_depth_percent, c.expected_residual_percent);
+                  c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
     return line;
 }
 

@@ -52,5 +52,5 @@ std::vector<double> Means(const ColumnMeasure& measure);
 std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves);
 
 // "auto: lines 250-289, 5 frames from frame 0 (flat band: ...); stripes
-// 3.10 % deep, 0.12 % expected to remain"
+// 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain"
 std::string DescribeAutoChoice(const AutoChoice& choice);
