@@ -28,7 +28,7 @@ step auto-speed-clip ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x960:rate=
 host="cd $PWD/$build/bin && $PWD/$build/wine-run.sh zepho-host.exe"
 step auto-speed-choice sh -c "$host --search auto zepho.auf $work/clip.y4m $work/out.y4m 2>$work/choice.txt"
 range=$(sed -n 's/.*auto: lines \([0-9]*\)-\([0-9]*\), \([0-9]*\) frames* from frame \([0-9]*\).*/\1,\2,\3@\4/p' "$work/choice.txt")
-looked=$(sed -n 's/.*, looked at \([0-9]* of [0-9]* frames in [0-9.]* s\).*/\1/p' "$work/choice.txt")
+looked=$(sed -n 's/.*, looked at \([0-9]* of [0-9]* frames in [0-9.]* s ([0-9.]* s of it reading)\).*/\1/p' "$work/choice.txt")
 [ -n "$range" ] || { echo "$script: no range in the summary of --search auto; it is in $work/choice.txt" >&2; exit 1; }
 
 bench() {  # NAME COMMAND: median seconds of RUNS runs
@@ -44,5 +44,5 @@ echo "auto search speed ($build_label), 1920x1080 4:2:0, 300 frames file to file
 awk -v a="$automatic" -v h="$by_hand" -v r="$range" -v l="$looked" 'BEGIN {
     printf "| --search auto | --search %s (its choice, by hand) | auto / by hand |\n|---|---|---|\n", r
     printf "| %.2f s (%.2f ms per frame) | %.2f s (%.2f ms per frame) | %.2f |\n", a, a * 1000 / 300, h, h * 1000 / 300, a / h
-    printf "the analysis looked at %s (reading included)\n", l
+    printf "the analysis looked at %s\n", l
 }'

@@ -101,7 +101,7 @@ closeness=$(closeness_of "$out/gains.bin")
 echo "stripes ($build_label): column means of the band spread $(spread "$out/before.dat") before, $(spread "$out/after.dat") after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
 echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $(spread "$out/before10.dat") before, $(spread "$out/after10.dat") after (10-bit levels)"
 if [ $auto_status = 0 ]; then
-    chose=$(sed -n 's/.*; \(auto: .*expected to remain\).*/\1/p' "$auto_log")
+    chose=$(sed -n 's/.*; auto: \(lines .*expected to remain\).*/\1/p' "$auto_log")
     depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$auto_log")
     echo "search auto: $chose; stripe depth there $depth; measured gains vs the known pattern: $(closeness_of "$out/auto-gains.bin")"
 else

@@ -22,6 +22,7 @@ AutoRange ChooseAutoRange(const Options& o) {
     const double started = Seconds();
     bool cut = false;
     range.frames_available = ReadAheadForAnalysis(cut);
+    range.reading_seconds = Seconds() - started;
     if (range.frames_available == 0) Fail(kExitSearch, "the clip has no frame to choose a search range from");
 
     const Y4mFormat& format = ClipFormat();
@@ -31,7 +32,9 @@ AutoRange ChooseAutoRange(const Options& o) {
     for (std::int32_t f = 0; f < range.frames_available; ++f) {
         if (!analysis.Wants(f)) continue;
         LumaPlane luma;
+        const double reading = Seconds();
         luma.samples = ReadAheadLuma(f, scratch);
+        range.reading_seconds += Seconds() - reading;
         luma.width = format.width;
         luma.height = format.height;
         luma.bits = format.bits;

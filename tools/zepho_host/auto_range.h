@@ -15,6 +15,7 @@ struct AutoRange {
     int frames_available = 0;  // frames the analysis could choose from
     int frames_offered = 0;    // frames it looked at
     double seconds = 0;        // the look, reading included
+    double reading_seconds = 0;  // of which counting the frames and reading their luma
 };
 
 // Runs the analysis over the opened clip before its first frame is taken.

@@ -215,9 +215,10 @@ int Run(const Options& o) {
                   first_frame_peak, PeakWorkingSetMiB());
     summary += timing;
     if (o.automatic) {
-        char looked[96];
-        std::snprintf(looked, sizeof looked, ", looked at %d of %d frames in %.2f s", automatic.frames_offered,
-                      automatic.frames_available, automatic.seconds);
+        char looked[128];
+        std::snprintf(looked, sizeof looked, ", looked at %d of %d frames in %.2f s (%.2f s of it reading)",
+                      automatic.frames_offered, automatic.frames_available, automatic.seconds,
+                      automatic.reading_seconds);
         summary += "; " + DescribeAutoChoice(automatic.choice) + looked;
     }
     if (o.search)
