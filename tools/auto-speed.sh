@@ -8,6 +8,7 @@
 # The clip: FFmpeg's testsrc2 (moving picture) above a flat grey band of 120
 # lines, under the column pattern 1 + 0.06 sin(0.7x) + 0.04 cos(0.13x).
 # Uses the 32-bit build where the machine runs it, else its 64-bit twin.
+# The clip stays in build/auto-speed for the next run.
 set -eu
 cd "$(dirname "$0")/.."
 runs=${1:-5}
@@ -18,12 +19,16 @@ command -v hyperfine >/dev/null || step_install=1
 windows_ready zepho zepho-host
 work=$PWD/build/auto-speed
 mkdir -p "$work"
-trap 'rm -f "$work"/clip.y4m "$work"/out.y4m' EXIT
+trap 'rm -f "$work"/out.y4m "$work"/clip.part' EXIT
 
+# The clip (0.9 GB) takes minutes to make, so it is kept for the next run.
 pattern='1+0.06*sin(0.7*X)+0.04*cos(0.13*X)'
-step auto-speed-clip ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x960:rate=25 -frames:v 300 \
-    -vf "pad=1920:1080:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
-    -f yuv4mpegpipe "$work/clip.y4m"
+[ -s "$work/clip.y4m" ] || {
+    step auto-speed-clip ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x960:rate=25 -frames:v 300 \
+        -vf "pad=1920:1080:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
+        -f yuv4mpegpipe "$work/clip.part"
+    mv "$work/clip.part" "$work/clip.y4m"
+}
 
 host="cd $PWD/$build/bin && $PWD/$build/wine-run.sh zepho-host.exe"
 step auto-speed-choice sh -c "$host --search auto zepho.auf $work/clip.y4m $work/out.y4m 2>$work/choice.txt"
