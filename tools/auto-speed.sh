@@ -43,11 +43,15 @@ bench() {  # NAME COMMAND: median seconds of RUNS runs
     }
     sed -n 's/.*"median": *\([0-9.e-]*\).*/\1/p' "$work/$1.json" | head -n 1
 }
+# The mean CPU time (user + system) of NAME's runs: on a shared machine it
+# moves less than the time on the clock.
+cpu() { sed -n 's/.*"\(user\|system\)": *\([0-9.e-]*\).*/\2/p' "$work/$1.json" | head -n 2 | awk '{ s += $1 } END { print s }'; }
 automatic=$(bench auto "$host --search auto zepho.auf $work/clip.y4m $work/out.y4m")
 by_hand=$(bench hand "$host --search $range zepho.auf $work/clip.y4m $work/out.y4m")
 echo "auto search speed ($build_label), 1920x1080 4:2:0, 300 frames file to file, median of $runs runs"
-awk -v a="$automatic" -v h="$by_hand" -v r="$range" -v l="$looked" 'BEGIN {
-    printf "| --search auto | --search %s (its choice, by hand) | auto / by hand |\n|---|---|---|\n", r
-    printf "| %.2f s (%.2f ms per frame) | %.2f s (%.2f ms per frame) | %.2f |\n", a, a * 1000 / 300, h, h * 1000 / 300, a / h
+awk -v a="$automatic" -v h="$by_hand" -v ac="$(cpu auto)" -v hc="$(cpu hand)" -v r="$range" -v l="$looked" 'BEGIN {
+    printf "| | --search auto | --search %s (its choice, by hand) | auto / by hand |\n|---|---|---|---|\n", r
+    printf "| time | %.2f s (%.2f ms per frame) | %.2f s (%.2f ms per frame) | %.2f |\n", a, a * 1000 / 300, h, h * 1000 / 300, a / h
+    printf "| CPU time, user + system | %.2f s | %.2f s | %.2f |\n", ac, hc, ac / hc
     printf "the analysis looked at %s\n", l
 }'

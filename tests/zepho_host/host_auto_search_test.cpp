@@ -124,6 +124,14 @@ TEST(HostAutoSearch, MeasuresThePatternOnEveryUsableClip) {
         EXPECT_LE(automatic, std::max(1.25 * hand, 0.35)) << run.err;
         DeleteFileA(clip.c_str());
     }
+    // A clip of no frame has nothing to choose from.
+    WriteFile("auto_empty.y4m", "YUV4MPEG2 W480 H320 F25:1 C420jpeg\n");
+    RemoveOutputs();
+    const HostRun empty = RunHost("--search auto zepho.auf auto_empty.y4m auto_out.y4m");
+    EXPECT_EQ(empty.exit_code, 6u) << empty.err;
+    EXPECT_NE(empty.err.find("the clip has no frame to choose a search range from"), std::string::npos) << empty.err;
+    EXPECT_FALSE(Exists("auto_out.y4m"));
+    DeleteFileA("auto_empty.y4m");
 }
 
 // Where nothing tells the stripes from the picture, the run is refused:
