@@ -147,7 +147,7 @@ std::vector<double> Solve(const std::vector<ShiftClass>& classes, std::size_t wi
     double rr = 0, bb = 0;
     for (double v : rhs) bb += v * v;
     rr = bb;
-    for (int it = 0; it < 400 && rr > 1e-14 * bb; ++it) {
+    for (int it = 0; it < 300 && rr > 1e-12 * bb; ++it) {
         ApplyNormal(classes, lambda, p, q);
         double pq = 0;
         for (std::size_t x = 0; x < width; ++x) pq += p[x] * q[x];
@@ -177,7 +177,7 @@ double TypicalMisfit(const Frames& frames, const std::vector<Match>& matches, in
     for (std::size_t m = 0; m < matches.size(); ++m)
         if (parity < 0 || int(m % 2) == parity)
             ForEachEquation(frames, matches[m], [&](int x, double observed, int k, double a) {
-                misfits.push_back(std::fabs(observed - Model(s, x, k, a)));
+                if (x % 4 == 0) misfits.push_back(std::fabs(observed - Model(s, x, k, a)));  // a sample is enough
             });
     if (misfits.empty()) return 0;
     std::nth_element(misfits.begin(), misfits.begin() + misfits.size() / 2, misfits.end());
@@ -229,6 +229,30 @@ double RmsPercent(const std::vector<double>& a, const std::vector<double>* b) {
     return 100 * std::sqrt(s / double(a.size()));
 }
 
+// The matches whose equations agree with the pattern `s` about as well as
+// most do: a band where part of the scene stands still (a fence, burnt-in
+// text) or does not move as a whole misfits throughout and is left out.
+std::vector<Match> ConsistentMatches(const Frames& frames, const std::vector<Match>& matches,
+                                     const std::vector<double>& s) {
+    std::vector<double> rms;
+    for (const Match& m : matches) {
+        double squares = 0, count = 0;
+        ForEachEquation(frames, m, [&](int x, double observed, int k, double a) {
+            const double e = observed - Model(s, x, k, a);
+            squares += e * e;
+            count += 1;
+        });
+        rms.push_back(count > 0 ? std::sqrt(squares / count) : 1e300);
+    }
+    std::vector<double> sorted = rms;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double limit = 2.5 * sorted[sorted.size() / 2];
+    std::vector<Match> kept;
+    for (std::size_t m = 0; m < matches.size(); ++m)
+        if (rms[m] <= limit) kept.push_back(matches[m]);
+    return kept;
+}
+
 std::vector<double> FitRobustly(const Frames& frames, const std::vector<Match>& matches, int parity,
                                 std::size_t width) {
     const std::vector<double> first = Solve(BuildClasses(frames, matches, parity, nullptr, 0), width);
@@ -244,8 +268,11 @@ StripePattern LearnStripePattern(const Frames& frames, int max_shift) {
     const std::size_t width = frames[0][0].value.size();
     const std::vector<Match> coarse = MatchFrames(frames, max_shift);
     if (coarse.size() < 2) return pattern;
-    const std::vector<double> first = FitRobustly(frames, coarse, -1, width);
-    const std::vector<Match> matches = RefineMatches(frames, coarse, first, max_shift);
+    const std::vector<double> first = Solve(BuildClasses(frames, coarse, -1, nullptr, 0), width);
+    const std::vector<Match> refined = RefineMatches(frames, coarse, first, max_shift);
+    if (refined.size() < 2) return pattern;
+    const std::vector<Match> matches =
+        ConsistentMatches(frames, refined, Solve(BuildClasses(frames, refined, -1, nullptr, 0), width));
     if (matches.size() < 2 || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
         return pattern;
     pattern.found = true;
