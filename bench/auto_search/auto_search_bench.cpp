@@ -15,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "bench/benchmark_main.h"
 #include "tests/support/striped_clip.h"
 #include "tools/auto_search/auto_search.h"
 #include "tools/auto_search/luma_blocks.h"
@@ -23,8 +22,36 @@
 namespace {
 constexpr int kWidth = 1920, kHeight = 1080, kFrames = 300, kPan = 4;
 
-std::map<std::string, double> medians;
-void KeepMedian(const std::string& name, double ms) { medians[name] = ms; }
+// Each benchmark's median, in real time and in the process's CPU time: on
+// a busy shared machine the first counts the waits for a core too.
+std::map<std::string, double> medians, cpu_medians;
+
+class BothTimesReporter : public benchmark::ConsoleReporter {
+public:
+    BothTimesReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpu_medians[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+    }
+};
+
+// Runs the benchmarks interleaved (see bench/benchmark_main.h), keeping
+// both medians; false on an unknown argument.
+bool RunBenchmarks(int argc, char** argv) {
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> args(argv, argv + argc);
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
+    BothTimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return true;
+}
 
 // The panorama the frames are cut from: the photo scaled to 1080 lines and
 // repeated as wide as 300 frames of pan need, 8-bit.
@@ -121,15 +148,24 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Choose/300frames", [](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(prepared.search.Choose());
     })->Apply(Configure);
-    if (!RunInterleavedBenchmarks(argc, argv, KeepMedian)) return 1;
+    if (!RunBenchmarks(argc, argv)) return 1;
 
     const AutoChoice choice = prepared.search.Choose();
-    std::printf("\n1920x1080, ms (median of 5)       8-bit   10-bit\n");
-    std::printf("plain read of the luma plane   %8.3f %8.3f\n", medians["ReadPass/8bit"], medians["ReadPass/10bit"]);
-    std::printf("reduction of the luma plane    %8.3f %8.3f\n", medians["Reduce/8bit"], medians["Reduce/10bit"]);
-    const double total = prepared.looked_at * medians["Reduce/8bit"] + medians["Choose/300frames"];
-    std::printf("the choice over %d of %d frames: %.1f ms; analysis in all %.1f ms = %.3f ms per frame of the clip\n",
-                prepared.looked_at, kFrames, medians["Choose/300frames"], total, total / kFrames);
+    std::printf("\n1920x1080, ms (median of 5)     real time: 8-bit 10-bit    CPU time: 8-bit 10-bit\n");
+    auto row = [](const char* what, const std::string& name) {
+        std::printf("%-30s %13.3f %6.3f %16.3f %6.3f\n", what, medians[name + "/8bit"], medians[name + "/10bit"],
+                    cpu_medians[name + "/8bit"], cpu_medians[name + "/10bit"]);
+    };
+    row("plain read of the luma plane", "ReadPass");
+    row("reduction of the luma plane", "Reduce");
+    for (auto* times : {&medians, &cpu_medians}) {
+        std::map<std::string, double>& t = *times;
+        const double total = prepared.looked_at * t["Reduce/8bit"] + t["Choose/300frames"];
+        std::printf("%s: the choice over %d of %d frames %.1f ms; the analysis in all %.1f ms = %.3f ms per frame "
+                    "of the clip\n",
+                    times == &medians ? "real time" : "CPU time", prepared.looked_at, kFrames, t["Choose/300frames"],
+                    total, total / kFrames);
+    }
     std::printf("chose: %s (depth %.2f %%, expected %.2f %%)\n",
                 choice.found ? choice.why.c_str() : choice.refusal.c_str(), choice.stripe_depth_percent,
                 choice.expected_residual_percent);
