@@ -52,6 +52,11 @@ std::vector<ClipScenario> MakeScenarios() {
          false, "band-under-pan at 10 bits"},
         {"fence", "building.pgm", WithFence(Dimmed(Pan(4, 160)), {120, 199, 12, 4, 40}), {210, 303, 160, 0}, false,
          "a static fence (lines 120-199) in front of a panning facade"},
+        {"subpixel-pan", "aero1.pgm", Pan(2.5, 256), {16, 303, 256, 0}, false,
+         "the aerial view panning 2.5 pixels a frame, no flat band"},
+        {"clipped-band", "building.pgm",
+         WithBand(WithBand(Dimmed(Pan(3, 40)), {16, 63, 250, 250}), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
+         "a white bar that the stripes clip (lines 16-63) above the facade and a grey bar"},
         {"static", "aero1.pgm", Pan(0, 30), {16, 303, 30, 0}, true, "the aerial view, still"},
         {"short-pan", "aero1.pgm", Pan(1, 12), {16, 303, 12, 0}, true, "the aerial view panning 12 pixels in all"},
     };

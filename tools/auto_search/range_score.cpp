@@ -127,6 +127,7 @@ void ScoreRuns(const ScoreInput& input, const Columns& c, int frames, double fra
 }  // namespace
 
 RangeScore BestRange(const ScoreInput& input, int frames) {
+    constexpr double kNearBest = 1.1;
     RangeScore best;
     const std::vector<const ReducedFrame*> seen = FramesBefore(*input.frames, frames);
     if (seen.empty()) return best;
@@ -145,7 +146,7 @@ RangeScore BestRange(const ScoreInput& input, int frames) {
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.residual < b.residual; });
     if (stride > 1) {
         const Columns all = PackColumns(input, seen, 1);
-        const double limit = 1.3 * runs[0].residual;
+        const double limit = 1.3 * runs[0].residual;  // rescored: at most 32 of them
         std::vector<Run> rescored;
         for (std::size_t i = 0; i < runs.size() && i < 32 && runs[i].residual <= limit; ++i) {
             const double r = RunResidual(input, all, runs[i].b0, runs[i].b1, frames, double(seen.size()));
@@ -155,11 +156,17 @@ RangeScore BestRange(const ScoreInput& input, int frames) {
         std::sort(rescored.begin(), rescored.end(), [](const Run& a, const Run& b) { return a.residual < b.residual; });
         runs = rescored;
     }
+    // Among the runs predicted within 10 % of the best, the longest: the
+    // prediction judges many-frame ranges by a sample of their frames, and
+    // more lines average out more of what the sample missed.
+    const Run* chosen = &runs[0];
+    for (const Run& run : runs)
+        if (run.residual <= kNearBest * runs[0].residual && run.b1 - run.b0 > chosen->b1 - chosen->b0) chosen = &run;
     best.found = true;
-    best.first_block = runs[0].b0;
-    best.last_block = runs[0].b1;
+    best.first_block = chosen->b0;
+    best.last_block = chosen->b1;
     best.frames = frames;
-    best.residual_percent = runs[0].residual;
+    best.residual_percent = chosen->residual;
     return best;
 }
 
