@@ -31,6 +31,11 @@ ClipRecipe Letterboxed(ClipRecipe r, int lines, double level) {
     return r;
 }
 
+ClipRecipe Tilt(ClipRecipe r, double pan_y) {
+    r.pan_y = pan_y;
+    return r;
+}
+
 ClipRecipe WithFence(ClipRecipe r, Fence fence) {
     r.fences.push_back(fence);
     return r;
@@ -52,6 +57,10 @@ std::vector<ClipScenario> MakeScenarios() {
          false, "band-under-pan at 10 bits"},
         {"fence", "building.pgm", WithFence(Dimmed(Pan(4, 160)), {120, 199, 12, 4, 40}), {210, 303, 160, 0}, false,
          "a static fence (lines 120-199) in front of a panning facade"},
+        {"tilt", "aero1.pgm", Tilt(Pan(0, 80), 2), {16, 303, 80, 0}, true,
+         "the aerial view moving up 2 pixels a frame: no sideways motion to learn from"},
+        {"tilt-facade", "building.pgm", Tilt(Dimmed(Pan(0, 60)), 1.5), {16, 303, 60, 0}, true,
+         "the facade moving up 1.5 pixels a frame: its slanting lines seem to move sideways"},
         {"subpixel-pan", "aero1.pgm", Pan(2.5, 256), {16, 303, 256, 0}, false,
          "the aerial view panning 2.5 pixels a frame, no flat band"},
         {"clipped-band", "building.pgm",

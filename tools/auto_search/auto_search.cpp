@@ -17,8 +17,8 @@ constexpr int kHeadFrames = 16;
 constexpr int kMaxFrames = 96;
 constexpr int kMatchFrames = 24;
 constexpr double kMemoryBudget = 64.0 * 1024 * 1024;
-// The frame counts tried for a flat band, and for many frames (with the
-// whole clip).
+// The few frame counts tried first (a flat band needs no more); many
+// frames are the whole clip, its first half and its first quarter.
 constexpr int kFewFrames[] = {1, 4, 16};
 // Lines this close to the top or bottom of the frame are never chosen.
 constexpr int kEdgeLines = 8;
@@ -32,9 +32,9 @@ constexpr int kMatchBands = 8;
 constexpr double kMaxResidualShare = 0.5;
 // And where the patterns learnt from two halves of the frame pairs differ
 // by more than this share of the depth.
-constexpr double kMaxUncertaintyShare = 0.2;
-// A flat band is preferred while it leaves no more than this much above the
-// best many-frame range.
+constexpr double kMaxUncertaintyShare = 0.1;
+// A range over few frames is preferred while it leaves no more than this
+// much above the best many-frame range.
 constexpr double kFlatPreference = 1.1;
 
 const char kWhatToDo[] =
@@ -159,7 +159,7 @@ AutoChoice AutoSearch::Choose() {
     const StripePattern pattern =
         LearnStripePattern(LogProfiles(s.frames, s.width, blocks), std::clamp(s.width / 6, 8, 128));
     if (!pattern.found)
-        return Refusal("the picture does not move, so its detail cannot be told from stripes");
+        return Refusal("the picture does not move sideways, so its detail cannot be told from stripes");
 
     ScoreInput input;
     input.frames = &s.frames;
@@ -180,9 +180,14 @@ AutoChoice AutoSearch::Choose() {
     const RangeScore few = BestOver(input, few_counts);
     const RangeScore many = BestOver(input, many_counts);
     if (!few.found && !many.found) return Refusal("every line is too dark or clipped to measure");
-    const bool flat =
+    const bool few_wins =
         few.found && (!many.found || few.residual_percent <= kFlatPreference * many.residual_percent);
-    const RangeScore& best = flat ? few : many;
+    const RangeScore& best = few_wins ? few : many;
+    // A flat band: its picture alone, in one frame, would already leave
+    // less than half the stripes (whatever number of frames averages out
+    // the noise); else the range relies on many frames of moving picture.
+    const double one_frame = PredictRange(input, best.first_block, best.last_block, 1);
+    const bool flat = one_frame >= 0 && one_frame <= kMaxResidualShare * pattern.depth_percent;
 
     AutoChoice c;
     c.stripe_depth_percent = pattern.depth_percent;

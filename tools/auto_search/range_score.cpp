@@ -170,6 +170,12 @@ RangeScore BestRange(const ScoreInput& input, int frames) {
     return best;
 }
 
+double PredictRange(const ScoreInput& input, int first_block, int last_block, int frames) {
+    const std::vector<const ReducedFrame*> seen = FramesBefore(*input.frames, frames);
+    if (seen.empty()) return -1;
+    return RunResidual(input, PackColumns(input, seen, 1), first_block, last_block, frames, double(seen.size()));
+}
+
 void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, int& first, int& last) {
     const std::vector<const ReducedFrame*> seen = FramesBefore(frames, frames_in_range);
     auto measurable = [&](int y) {

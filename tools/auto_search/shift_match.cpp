@@ -90,11 +90,16 @@ double Subpixel(const Profile& f, const Profile& g, double d) {
     return d;
 }
 
+// A shift must explain the change from f to g at least twice as well as no
+// shift does: where the scene moves up or down, or changes in place, the
+// best shift is a small, spurious one that explains little more.
+constexpr double kMinGainOverStill = 2;
+
 ShiftEstimate Judge(const Profile& f, const Profile& g, double d) {
     ShiftEstimate e;
     const double m = Mismatch(f, g, d);
     const double unrelated = Spread(f) + Spread(g);
-    if (!std::isfinite(m) || unrelated <= 0) return e;
+    if (!std::isfinite(m) || unrelated <= 0 || !(kMinGainOverStill * m <= Mismatch(f, g, 0))) return e;
     e.found = true;
     e.shift = d;
     e.quality = 1 - m / unrelated;

@@ -11,6 +11,7 @@ using Frames = std::vector<std::vector<Profile>>;  // [frame][band]
 struct Match {
     int i, j, band;
     double shift;
+    double weight = 1;  // of each of its equations in the fit
 };
 
 // Matches whose quality is below this, or that move less than half a pixel
@@ -18,6 +19,9 @@ struct Match {
 constexpr double kMinQuality = 0.5;
 constexpr double kMinShift = 0.5;
 constexpr int kPairDistances[] = {1, 2, 4};
+// Fewer consistent matches than this are too few to trust: a scene that
+// moves up or down, or changes in place, leaves a handful of spurious ones.
+constexpr int kMinMatches = 12;
 
 bool Usable(const ShiftEstimate& e, int max_shift) {
     return e.found && e.quality >= kMinQuality && std::fabs(e.shift) >= kMinShift &&
@@ -100,8 +104,8 @@ std::vector<ShiftClass> BuildClasses(const Frames& frames, const std::vector<Mat
                 c.sum.assign(width, 0);
             }
             if (previous && std::fabs(observed - Model(*previous, x, k, a)) > limit) return;
-            c.count[x] += 1;
-            c.sum[x] += observed;
+            c.count[x] += matches[m].weight;
+            c.sum[x] += matches[m].weight * observed;
         });
     }
     std::vector<ShiftClass> out;
@@ -205,7 +209,7 @@ std::vector<Match> RefineMatches(const Frames& frames, const std::vector<Match>&
     std::vector<Match> matches;
     for (const Match& m : first) {
         const ShiftEstimate e = RefineShift(clean[m.i][m.band], clean[m.j][m.band], m.shift);
-        if (Usable(e, max_shift)) matches.push_back({m.i, m.j, m.band, e.shift});
+        if (Usable(e, max_shift)) matches.push_back({m.i, m.j, m.band, e.shift, m.weight});
     }
     return matches;
 }
@@ -246,10 +250,16 @@ std::vector<Match> ConsistentMatches(const Frames& frames, const std::vector<Mat
     }
     std::vector<double> sorted = rms;
     std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    const double limit = 2.5 * sorted[sorted.size() / 2];
+    // Beyond 2.5 times the median misfit a match is left out; below, it
+    // weighs the less the more it misfits (a band where a still part pulls
+    // the shift a little).
+    const double median = sorted[sorted.size() / 2];
     std::vector<Match> kept;
     for (std::size_t m = 0; m < matches.size(); ++m)
-        if (rms[m] <= limit) kept.push_back(matches[m]);
+        if (rms[m] <= 2.5 * median) {
+            kept.push_back(matches[m]);
+            kept.back().weight = std::min(1.0, median * median / (rms[m] * rms[m]));
+        }
     return kept;
 }
 
@@ -271,9 +281,14 @@ StripePattern LearnStripePattern(const Frames& frames, int max_shift) {
     const std::vector<double> first = Solve(BuildClasses(frames, coarse, -1, nullptr, 0), width);
     const std::vector<Match> refined = RefineMatches(frames, coarse, first, max_shift);
     if (refined.size() < 2) return pattern;
-    const std::vector<Match> matches =
+    const std::vector<Match> consistent =
         ConsistentMatches(frames, refined, Solve(BuildClasses(frames, refined, -1, nullptr, 0), width));
-    if (matches.size() < 2 || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
+    if (consistent.size() < 2) return pattern;
+    // Once more, the shifts found on the profiles freed of a pattern learnt
+    // without the misfitting matches.
+    const std::vector<Match> matches =
+        RefineMatches(frames, consistent, FitRobustly(frames, consistent, -1, width), max_shift);
+    if (int(matches.size()) < kMinMatches || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
         return pattern;
     pattern.found = true;
     pattern.matches = int(matches.size());
