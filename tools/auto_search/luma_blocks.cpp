@@ -1,5 +1,6 @@
 #include "tools/auto_search/luma_blocks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -22,14 +23,14 @@ std::uint16_t SampleAt<std::uint16_t>(const std::uint8_t* line, int x) {
 // vectorises; 8-bit samples add up in 16 bits (16 × 255 fits), deeper ones
 // in 32.
 template <class Sample, class Acc>
-void SumBlock(const std::uint8_t* first_line, std::size_t line_bytes, int width, unsigned clip, Acc* acc,
-              std::uint64_t* line_sums, std::uint16_t* line_clipped) {
+void SumBlock(const std::uint8_t* first_line, std::size_t line_bytes, int width, unsigned clip, unsigned top,
+              Acc* acc, std::uint64_t* line_sums, std::uint16_t* line_clipped) {
     std::memset(acc, 0, sizeof(Acc) * std::size_t(width));
     for (int y = 0; y < kBlockLines; ++y) {
         const std::uint8_t* line = first_line + line_bytes * std::size_t(y);
         std::uint32_t sum = 0, clipped = 0;
         for (int x = 0; x < width; ++x) {
-            const unsigned s = SampleAt<Sample>(line, x);
+            const unsigned s = std::min(unsigned(SampleAt<Sample>(line, x)), top);
             acc[x] = Acc(acc[x] + s);
             sum += s;
             clipped += s >= clip;
@@ -57,10 +58,11 @@ void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out) {
         std::uint16_t* sums = out.sums + std::size_t(b) * width;
         std::uint16_t* line_clipped = out.line_clipped + std::size_t(b) * kBlockLines;
         if (!wide) {
-            SumBlock<std::uint8_t>(first, line_bytes, width, clip, acc8, line_sums, line_clipped);
+            SumBlock<std::uint8_t>(first, line_bytes, width, clip, 255, acc8, line_sums, line_clipped);
             for (int x = 0; x < width; ++x) sums[x] = std::uint16_t(acc8[x] << 4);
         } else {
-            SumBlock<std::uint16_t>(first, line_bytes, width, clip, acc, line_sums, line_clipped);
+            // A word above 2^bits − 1 reads as 2^bits − 1, as the host reads it.
+            SumBlock<std::uint16_t>(first, line_bytes, width, clip, (1u << bits) - 1, acc, line_sums, line_clipped);
             if (down == 0) {
                 for (int x = 0; x < width; ++x) sums[x] = std::uint16_t(acc[x] << up);
             } else {
