@@ -36,6 +36,11 @@ ClipRecipe Tilt(ClipRecipe r, double pan_y) {
     return r;
 }
 
+ClipRecipe Unstriped(ClipRecipe r) {
+    r.stripes = false;
+    return r;
+}
+
 ClipRecipe WithFence(ClipRecipe r, Fence fence) {
     r.fences.push_back(fence);
     return r;
@@ -66,6 +71,8 @@ std::vector<ClipScenario> MakeScenarios() {
         {"clipped-band", "building.pgm",
          WithBand(WithBand(Dimmed(Pan(3, 40)), {16, 63, 250, 250}), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
          "a white bar that the stripes clip (lines 16-63) above the facade and a grey bar"},
+        {"no-stripes", "aero1.pgm", Unstriped(Pan(4, 160)), {16, 303, 160, 0}, true,
+         "the aerial pan without stripes: nothing to correct"},
         {"static", "aero1.pgm", Pan(0, 30), {16, 303, 30, 0}, true, "the aerial view, still"},
         {"short-pan", "aero1.pgm", Pan(1, 12), {16, 303, 12, 0}, true, "the aerial view panning 12 pixels in all"},
     };

@@ -35,10 +35,11 @@ void PrintScenario(const ClipScenario& s) {
     const std::string auto_figure =
         choice.found ? std::to_string(Corrected(striped, clean, ChosenRange(choice))).substr(0, 5) : "refused";
     const HandRange& h = s.hand;
-    std::printf("%-16s %6.2f %8s %6.2f %8.2f %6.2f   hand %d-%d x%d; ", s.name.c_str(),
-                ResidualPercent(striped, clean), auto_figure.c_str(), Corrected(striped, clean, h),
-                Corrected(striped, clean, DialogDefaultRange(striped)),
-                ResidualPercent(CorrectWithTruePattern(striped), clean), h.first, h.last, h.frames);
+    const std::string floor =
+        s.recipe.stripes ? std::to_string(ResidualPercent(CorrectWithTruePattern(striped), clean)).substr(0, 4) : "-";
+    std::printf("%-16s %6.2f %8s %6.2f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
+                auto_figure.c_str(), Corrected(striped, clean, h), Corrected(striped, clean, DialogDefaultRange(striped)),
+                floor.c_str(), h.first, h.last, h.frames);
     if (choice.found)
         std::printf("auto %d-%d x%d (%s), ", choice.first, choice.last, choice.frames,
                     choice.reason == AutoReason::kFlatBand ? "flat band" : "many frames");

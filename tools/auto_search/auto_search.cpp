@@ -33,6 +33,8 @@ constexpr double kMaxResidualShare = 0.5;
 // And where the patterns learnt from two halves of the frame pairs differ
 // by more than this share of the depth.
 constexpr double kMaxUncertaintyShare = 0.1;
+// Stripes shallower than this (rms, percent) are not worth a search.
+constexpr double kMinDepthPercent = 0.2;
 // A range over few frames is preferred while it leaves no more than this
 // much above the best many-frame range.
 constexpr double kFlatPreference = 1.1;
@@ -193,6 +195,12 @@ AutoChoice AutoSearch::Choose() {
     c.stripe_depth_percent = pattern.depth_percent;
     c.expected_residual_percent = best.residual_percent;
     c.pattern_uncertainty_percent = pattern.uncertainty_percent;
+    if (pattern.depth_percent < kMinDepthPercent) {
+        c.refusal = "the clip shows no stripes to speak of (" + Percent(pattern.depth_percent) +
+                    " deep), so there is nothing to search for; to search anyway, give a range with "
+                    "--search FIRST,LAST,FRAMES";
+        return c;
+    }
     if (pattern.uncertainty_percent > kMaxUncertaintyShare * pattern.depth_percent) {
         c.refusal = "the stripes learnt from different frames disagree (by " + Percent(pattern.uncertainty_percent) +
                     " of their " + Percent(pattern.depth_percent) + "): " + kWhatToDo;

@@ -34,9 +34,10 @@
 // It refuses (found = false) with fewer than two frames, a frame of fewer
 // than three blocks, no sideways motion it can trust (a still scene, a
 // tilt: fewer than 12 pairs of band profiles whose shift explains their
-// change), patterns from two halves of the pairs that differ by more than a
-// tenth of the depth, or a best range predicted to leave more than half the
-// depth (a pan too short to average out).
+// change), stripes less than 0.2 % deep (nothing to correct), patterns
+// from two halves of the pairs that differ by more than a tenth of the
+// depth, or a best range predicted to leave more than half the depth (a
+// pan too short to average out).
 #pragma once
 
 #include <cstdint>
