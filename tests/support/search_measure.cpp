@@ -79,7 +79,8 @@ Clip CorrectWithTruePattern(const Clip& striped) {
     const GainRow saved = ColumnGainTable;
     double mean = 0;
     for (int x = 0; x < striped.width; ++x) mean += StripeGain(x) / striped.width;
-    for (int x = 0; x < striped.width; ++x) ColumnGainTable[x] = std::int16_t(std::lround(16384 * mean / StripeGain(x)));
+    for (int x = 0; x < striped.width; ++x)
+        ColumnGainTable[x] = std::int16_t(std::lround(16384 * mean / StripeGain(x)));
     Clip out = CorrectWithTable(striped);
     ColumnGainTable = saved;
     return out;

@@ -37,9 +37,9 @@ void PrintScenario(const ClipScenario& s) {
     const HandRange& h = s.hand;
     const std::string floor =
         s.recipe.stripes ? std::to_string(ResidualPercent(CorrectWithTruePattern(striped), clean)).substr(0, 4) : "-";
+    const double dialog = Corrected(striped, clean, DialogDefaultRange(striped));
     std::printf("%-16s %6.2f %8s %6.2f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
-                auto_figure.c_str(), Corrected(striped, clean, h), Corrected(striped, clean, DialogDefaultRange(striped)),
-                floor.c_str(), h.first, h.last, h.frames);
+                auto_figure.c_str(), Corrected(striped, clean, h), dialog, floor.c_str(), h.first, h.last, h.frames);
     if (choice.found)
         std::printf("auto %d-%d x%d (%s), ", choice.first, choice.last, choice.frames,
                     choice.reason == AutoReason::kFlatBand ? "flat band" : "many frames");

@@ -20,6 +20,9 @@ constexpr double kMemoryBudget = 64.0 * 1024 * 1024;
 // The few frame counts tried first (a flat band needs no more); many
 // frames are the whole clip, its first half and its first quarter.
 constexpr int kFewFrames[] = {1, 4, 16};
+// A search over more frames than this divides each pixel's luma by so much
+// that little of it is left above the truncation (4080 ÷ 512 < 8 levels).
+constexpr int kMostFrames = 512;
 // Lines this close to the top or bottom of the frame are never chosen.
 constexpr int kEdgeLines = 8;
 // A flat band's range keeps this many lines away from its blocks' ends,
@@ -176,8 +179,9 @@ AutoChoice AutoSearch::Choose() {
     std::vector<int> few_counts, many_counts;
     for (int count : kFewFrames)
         if (count <= head) few_counts.push_back(count);
-    // Many frames: the whole clip, its first half and quarter (at least 32).
-    for (int count = s.available; count > kHeadFrames && count >= 32; count /= 2)
+    // Many frames: the whole clip, its first half and quarter (at least 32),
+    // at most kMostFrames.
+    for (int count = std::min(s.available, kMostFrames); count > kHeadFrames && count >= 32; count /= 2)
         if (many_counts.size() < 3) many_counts.push_back(count);
     const RangeScore few = BestOver(input, few_counts);
     const RangeScore many = BestOver(input, many_counts);

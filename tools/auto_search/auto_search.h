@@ -23,13 +23,13 @@
 // of bands of lines, found to a fraction of a pixel) teaches it the stripe
 // pattern; every run of 16-line blocks away from the frame's edges, over
 // the first 1, 4 or 16 frames or the first quarter, half or all of the
-// clip, is then judged by the pattern its search would leave, and the best
-// is chosen (a few frames where they do nearly as well as many; of ranges
-// predicted within 10 % of the best, the longest). Lines too dark to
-// measure (a mean below 8-bit 16, a column below 8-bit 8) or clipped (more
-// than 10 % of samples at 8-bit 254 or above) are never chosen, and are
-// trimmed off the range's ends line by line. The search is always pressed
-// at frame 0 (start = 0).
+// clip (at most 512 frames), is then judged by the pattern its search
+// would leave, and the best is chosen (a few frames where they do nearly as
+// well as many; of ranges predicted within 10 % of the best, the longest).
+// Lines too dark to measure (a mean below 8-bit 16, a column below 8-bit
+// 8) or clipped (more than 10 % of samples at 8-bit 254 or above) are never
+// chosen, and are trimmed off the range's ends line by line. The search is
+// always pressed at frame 0 (start = 0).
 //
 // It refuses (found = false) with fewer than two frames, a frame of fewer
 // than three blocks, no sideways motion it can trust (a still scene, a

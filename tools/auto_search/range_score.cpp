@@ -93,7 +93,8 @@ double RunResidual(const ScoreInput& input, const Columns& c, int b0, int b1, in
     }
     const int blocks = b1 - b0 + 1;
     if (clipped > kMaxClippedShare * c.block_pixels * blocks) return -1;
-    const double r = PredictResidual(sum, double(kBlockLines) * blocks * frames_seen, frames, kBlockLines * blocks, c.gain);
+    const double samples = double(kBlockLines) * blocks * frames_seen;
+    const double r = PredictResidual(sum, samples, frames, kBlockLines * blocks, c.gain);
     if (r < 0) return -1;
     const double clipped_part = clipped / (c.block_pixels * blocks) * input.depth_percent;
     return std::sqrt(r * r + clipped_part * clipped_part);
