@@ -42,7 +42,7 @@ void CheckPlace(const std::string& name, const AutoChoice& c, int height) {
     EXPECT_LE(c.last, height - 9) << "the frame's bottom edge";
     EXPECT_LE(c.first, c.last);
     EXPECT_EQ(c.start, 0);
-    if (name == "band-under-pan" || name == "band-10bit") {
+    if (name == "band-under-pan" || name == "band-10bit" || name == "clipped-band") {
         EXPECT_EQ(c.reason, AutoReason::kFlatBand);
         EXPECT_GE(c.first, 250);
         EXPECT_LE(c.last, 289);
@@ -51,7 +51,7 @@ void CheckPlace(const std::string& name, const AutoChoice& c, int height) {
         EXPECT_EQ(c.reason, AutoReason::kFlatBand);
         EXPECT_LE(c.last, 99);
     }
-    if (name == "pan-no-band" || name == "letterbox" || name == "fence") {
+    if (name == "pan-no-band" || name == "letterbox" || name == "fence" || name == "subpixel-pan") {
         EXPECT_EQ(c.reason, AutoReason::kManyFrames);
         EXPECT_GE(c.frames, 64);
     }
@@ -86,10 +86,12 @@ TEST_P(AutoSearchClips, LeavesNoMoreThanTheHandPickedRangeOrRefuses) {
 
     // The confidence figures: the depth is the pattern's, learnt to within
     // a small part of it, and the real residual is no more than predicted
-    // (the prediction errs high).
+    // (the prediction errs high) beside what the clip's clipped samples
+    // leave whatever the gains (the floor).
+    const double floor = ResidualPercent(CorrectWithTruePattern(clips.striped), clips.clean);
     EXPECT_NEAR(choice.stripe_depth_percent, TrueDepthPercent(clips.striped.width), 0.1 * input);
     EXPECT_LT(choice.pattern_uncertainty_percent, 0.05 * choice.stripe_depth_percent);
-    EXPECT_LE(chosen, 1.5 * choice.expected_residual_percent + 0.05);
+    EXPECT_LE(chosen, std::hypot(1.5 * choice.expected_residual_percent, floor) + 0.05) << "floor " << floor;
     EXPECT_LE(choice.expected_residual_percent, 0.5 * choice.stripe_depth_percent);
     EXPECT_FALSE(choice.why.empty());
 }

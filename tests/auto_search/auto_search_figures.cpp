@@ -1,7 +1,9 @@
 // Prints, for every test clip, the residual column pattern (rms %, see
 // tests/support/search_measure.h) of the input, of the search over the range
 // that AutoSearch chooses, over the range picked by hand, and over the
-// dialog's own range, with what AutoSearch chose and how sure it was.
+// dialog's own range, and the floor (the exact inverse of the known pattern:
+// what the clip's clipped samples leave whatever the gains), with what
+// AutoSearch chose and how sure it was.
 //
 //   auto_search_figures [SCENARIO...]
 #include <chrono>
@@ -33,9 +35,11 @@ void PrintScenario(const ClipScenario& s) {
     const std::string auto_figure =
         choice.found ? std::to_string(Corrected(striped, clean, ChosenRange(choice))).substr(0, 5) : "refused";
     const HandRange& h = s.hand;
-    std::printf("%-16s %6.2f %8s %6.2f %8.2f   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
-                auto_figure.c_str(), Corrected(striped, clean, h), Corrected(striped, clean, DialogDefaultRange(striped)),
-                h.first, h.last, h.frames);
+    const std::string floor =
+        s.recipe.stripes ? std::to_string(ResidualPercent(CorrectWithTruePattern(striped), clean)).substr(0, 4) : "-";
+    const double dialog = Corrected(striped, clean, DialogDefaultRange(striped));
+    std::printf("%-16s %6.2f %8s %6.2f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
+                auto_figure.c_str(), Corrected(striped, clean, h), dialog, floor.c_str(), h.first, h.last, h.frames);
     if (choice.found)
         std::printf("auto %d-%d x%d (%s), ", choice.first, choice.last, choice.frames,
                     choice.reason == AutoReason::kFlatBand ? "flat band" : "many frames");
@@ -48,7 +52,7 @@ void PrintScenario(const ClipScenario& s) {
 
 int main(int argc, char** argv) {
     std::printf("residual column pattern, rms %% (input: the striped clip uncorrected)\n");
-    std::printf("%-16s %6s %8s %6s %8s\n", "clip", "input", "auto", "hand", "default");
+    std::printf("%-16s %6s %8s %6s %8s %6s\n", "clip", "input", "auto", "hand", "default", "floor");
     for (const ClipScenario& s : ClipScenarios()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i) wanted = wanted || s.name == argv[i];

@@ -54,6 +54,19 @@ TEST(AutoSearchReduction, BlockSumsAndLinesInHostScaleAtEveryDepth) {
     }
 }
 
+TEST(AutoSearchReduction, AWordAboveTheDepthReadsAsItsLargestSample) {
+    // 10 bits: 0xffff in every sample reads as 1023, host 4092, clipped.
+    const std::vector<std::uint8_t> bytes(2 * 4 * 16, 0xff);
+    std::vector<std::uint16_t> sums(4);
+    std::uint32_t clipped = 0;
+    std::vector<float> line_means(16);
+    std::vector<std::uint16_t> line_clipped(16);
+    ReduceLumaToBlocks({bytes.data(), 4, 16, 10}, {sums.data(), &clipped, line_means.data(), line_clipped.data()});
+    for (std::uint16_t sum : sums) EXPECT_EQ(sum, 16 * 4092);
+    EXPECT_EQ(clipped, 64u);
+    EXPECT_FLOAT_EQ(line_means[0], 4092.0f);
+}
+
 // A smooth scene profile, continuous in x, and its copy moved by d.
 float Scene(double x) { return float(std::sin(0.21 * x + 1) + 0.6 * std::sin(0.047 * x) + 0.3 * std::cos(0.5 * x)); }
 

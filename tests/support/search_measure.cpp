@@ -37,6 +37,8 @@ YcPixel* ZEPHO_CDECL ServeFrame(EditHandle, std::int32_t number, std::int32_t of
     return served_frame.data();
 }
 std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle) { return served_current; }
+
+Clip CorrectWithTable(const Clip& striped);
 }  // namespace
 
 double ResidualPercent(const Clip& clip, const Clip& clean) {
@@ -68,13 +70,31 @@ Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replace
     const bool ok = EstimateColumnGains(striped.width, range.first, range.last, range.frames, &edit_tag, &services,
                                         striped.width) == 1;
     if (replaced) *replaced = ok;
+    Clip out = ok ? CorrectWithTable(striped) : striped;
+    ColumnGainTable = saved;
+    return out;
+}
 
+Clip CorrectWithTruePattern(const Clip& striped) {
+    const GainRow saved = ColumnGainTable;
+    double mean = 0;
+    for (int x = 0; x < striped.width; ++x) mean += StripeGain(x) / striped.width;
+    for (int x = 0; x < striped.width; ++x)
+        ColumnGainTable[x] = std::int16_t(std::lround(16384 * mean / StripeGain(x)));
+    Clip out = CorrectWithTable(striped);
+    ColumnGainTable = saved;
+    return out;
+}
+
+namespace {
+// Every frame through ProcessFrame at full strength with the gains in the table.
+Clip CorrectWithTable(const Clip& striped) {
     Clip out = striped;
     std::int32_t strength[1] = {256};
     FilterTable table{};
     table.track_values = strength;
     std::vector<YcPixel> pixels;
-    for (int f = 0; ok && f < int(out.luma.size()); ++f) {
+    for (int f = 0; f < int(out.luma.size()); ++f) {
         ToHostFrame(striped, f, pixels);
         ProcessingRecord record{};
         record.frame = pixels.data();
@@ -84,9 +104,9 @@ Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replace
         ProcessFrame(&table, &record);
         for (std::size_t i = 0; i < pixels.size(); ++i) out.luma[f][i] = FromHost(pixels[i].y, striped.bits);
     }
-    ColumnGainTable = saved;
     return out;
 }
+}  // namespace
 
 HandRange DialogDefaultRange(const Clip& clip) { return {16, clip.height - 17, 1, 0}; }
 

@@ -20,6 +20,11 @@ double ResidualPercent(const Clip& clip, const Clip& clean);
 // not, the clip comes back uncorrected.
 Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replaced = nullptr);
 
+// The clip corrected with the exact inverse of the known pattern (scaled to
+// a mean of 1): the floor that no range can go below, above 0 where the
+// stripes clipped white samples.
+Clip CorrectWithTruePattern(const Clip& striped);
+
 // The dialog's own range: lines 16 to height − 17 of one frame, at frame 0.
 HandRange DialogDefaultRange(const Clip& clip);
 

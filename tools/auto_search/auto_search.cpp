@@ -15,24 +15,31 @@ namespace {
 // motion is learnt from at most kMatchFrames of them, spread evenly.
 constexpr int kHeadFrames = 16;
 constexpr int kMaxFrames = 96;
-constexpr int kMatchFrames = 48;
+constexpr int kMatchFrames = 24;
 constexpr double kMemoryBudget = 64.0 * 1024 * 1024;
-// The frame counts tried for a flat band, and for many frames (with the
-// whole clip).
-constexpr int kFewFrames[] = {1, 2, 4, 8, 16};
-constexpr int kManyFrames[] = {32, 64, 128, 256};
+// The few frame counts tried first (a flat band needs no more); many
+// frames are the whole clip, its first half and its first quarter.
+constexpr int kFewFrames[] = {1, 4, 16};
+// A search over more frames than this divides each pixel's luma by so much
+// that little of it is left above the truncation (4080 ÷ 512 < 8 levels).
+constexpr int kMostFrames = 512;
 // Lines this close to the top or bottom of the frame are never chosen.
 constexpr int kEdgeLines = 8;
 // A flat band's range keeps this many lines away from its blocks' ends,
 // where the picture next to a band bleeds in.
 constexpr int kBandMargin = 2;
-// Lines per band for the motion matching, at most.
-constexpr int kMatchBandBlocks = 4;
+// Bands of lines for the motion matching, at most.
+constexpr int kMatchBands = 8;
 // The choice is refused when it would leave more than this share of the
 // stripes' depth.
 constexpr double kMaxResidualShare = 0.5;
-// A flat band is preferred while it leaves no more than this much above the
-// best many-frame range.
+// And where the patterns learnt from two halves of the frame pairs differ
+// by more than this share of the depth.
+constexpr double kMaxUncertaintyShare = 0.1;
+// Stripes shallower than this (rms, percent) are not worth a search.
+constexpr double kMinDepthPercent = 0.2;
+// A range over few frames is preferred while it leaves no more than this
+// much above the best many-frame range.
 constexpr double kFlatPreference = 1.1;
 
 const char kWhatToDo[] =
@@ -99,11 +106,11 @@ AutoChoice Refusal(const std::string& why) {
     return c;
 }
 
-// The log profiles of the motion matching: blocks grouped in bands of up to
-// 4 (64 lines), a column's value the log of its mean; weight 0 for a column
-// too dark to measure, and for a whole band with clipped white in it.
+// The log profiles of the motion matching: blocks grouped in at most 8
+// bands, a column's value the log of its mean; weight 0 for a column too
+// dark to measure, and for a whole band with clipped white in it.
 std::vector<std::vector<Profile>> LogProfiles(const std::vector<ReducedFrame>& frames, int width, int blocks) {
-    const int group = std::clamp(blocks / 3, 1, kMatchBandBlocks);
+    const int group = (blocks + kMatchBands - 1) / kMatchBands;
     const int bands = blocks / group;
     const double band_pixels = double(kBlockLines) * group * width;
     std::vector<std::vector<Profile>> out;
@@ -133,17 +140,13 @@ std::vector<std::vector<Profile>> LogProfiles(const std::vector<ReducedFrame>& f
     return out;
 }
 
-// The best range over each frame count of `counts` that the clip has.
-template <std::size_t n>
-RangeScore BestOver(const ScoreInput& input, const int (&counts)[n], int most, int also) {
+// The best range over each of these frame counts.
+RangeScore BestOver(const ScoreInput& input, const std::vector<int>& counts) {
     RangeScore best;
-    auto consider = [&](int count) {
+    for (int count : counts) {
         const RangeScore r = BestRange(input, count);
         if (r.found && (!best.found || r.residual_percent < best.residual_percent)) best = r;
-    };
-    for (int count : counts)
-        if (count <= most && count != also) consider(count);
-    if (also > 0) consider(also);
+    }
     return best;
 }
 
@@ -161,7 +164,7 @@ AutoChoice AutoSearch::Choose() {
     const StripePattern pattern =
         LearnStripePattern(LogProfiles(s.frames, s.width, blocks), std::clamp(s.width / 6, 8, 128));
     if (!pattern.found)
-        return Refusal("the picture does not move, so its detail cannot be told from stripes");
+        return Refusal("the picture does not move sideways, so its detail cannot be told from stripes");
 
     ScoreInput input;
     input.frames = &s.frames;
@@ -173,18 +176,40 @@ AutoChoice AutoSearch::Choose() {
     input.depth_percent = pattern.depth_percent;
 
     const int head = std::min<int>(kHeadFrames, std::min<int>(s.available, int(s.frames.size())));
-    const RangeScore few = BestOver(input, kFewFrames, head, 0);
-    const RangeScore many =
-        s.available > kHeadFrames ? BestOver(input, kManyFrames, s.available - 1, s.available) : RangeScore{};
+    std::vector<int> few_counts, many_counts;
+    for (int count : kFewFrames)
+        if (count <= head) few_counts.push_back(count);
+    // Many frames: the whole clip, its first half and quarter (at least 32),
+    // at most kMostFrames.
+    for (int count = std::min(s.available, kMostFrames); count > kHeadFrames && count >= 32; count /= 2)
+        if (many_counts.size() < 3) many_counts.push_back(count);
+    const RangeScore few = BestOver(input, few_counts);
+    const RangeScore many = BestOver(input, many_counts);
     if (!few.found && !many.found) return Refusal("every line is too dark or clipped to measure");
-    const bool flat =
+    const bool few_wins =
         few.found && (!many.found || few.residual_percent <= kFlatPreference * many.residual_percent);
-    const RangeScore& best = flat ? few : many;
+    const RangeScore& best = few_wins ? few : many;
+    // A flat band: its picture alone, in one frame, would already leave
+    // less than half the stripes (whatever number of frames averages out
+    // the noise); else the range relies on many frames of moving picture.
+    const double one_frame = PredictRange(input, best.first_block, best.last_block, 1);
+    const bool flat = one_frame >= 0 && one_frame <= kMaxResidualShare * pattern.depth_percent;
 
     AutoChoice c;
     c.stripe_depth_percent = pattern.depth_percent;
     c.expected_residual_percent = best.residual_percent;
     c.pattern_uncertainty_percent = pattern.uncertainty_percent;
+    if (pattern.depth_percent < kMinDepthPercent) {
+        c.refusal = "the clip shows no stripes to speak of (" + Percent(pattern.depth_percent) +
+                    " deep), so there is nothing to search for; to search anyway, give a range with "
+                    "--search FIRST,LAST,FRAMES";
+        return c;
+    }
+    if (pattern.uncertainty_percent > kMaxUncertaintyShare * pattern.depth_percent) {
+        c.refusal = "the stripes learnt from different frames disagree (by " + Percent(pattern.uncertainty_percent) +
+                    " of their " + Percent(pattern.depth_percent) + "): " + kWhatToDo;
+        return c;
+    }
     if (best.residual_percent > kMaxResidualShare * pattern.depth_percent) {
         c.refusal = "no range tells the stripes from the picture (the best would leave " +
                     Percent(best.residual_percent) + " of their " + Percent(pattern.depth_percent) + "): " +

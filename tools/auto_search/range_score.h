@@ -45,6 +45,10 @@ struct ScoreInput {
 // dark or clipped.
 RangeScore BestRange(const ScoreInput& input, int frames);
 
+// The predicted residual of blocks first..last over the first `frames`
+// frames; negative where they are too dark or clipped to measure.
+double PredictRange(const ScoreInput& input, int first_block, int last_block, int frames);
+
 // The lines of the range that are left once lines too dark or clipped to
 // measure are dropped from its ends (a black bar's edge within a block),
 // judged over the frames looked at among the first `frames`.

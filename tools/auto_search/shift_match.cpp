@@ -14,18 +14,24 @@ int Width(const Profile& p) { return int(p.value.size()); }
 double Mismatch(const Profile& f, const Profile& g, double d) {
     const int width = Width(g);
     const int k = int(std::floor(d));
-    const float a = float(d - k);
-    double sum = 0, weight = 0;
+    const float a = float(d - k), b = 1 - a;
     const int from = std::max(0, k + 1), to = std::min(width, Width(f) + k);
+    const float* gv = g.value.data();
+    const float* gw = g.weight.data();
+    const float* fv = f.value.data();
+    const float* fw = f.weight.data();
+    // Where a is 0 the left neighbour does not count (its weight is taken as 1).
+    const float left_counts = a > 0 ? 1.0f : 0.0f;
+    float sum = 0, weight = 0;
+#pragma omp simd reduction(+ : sum, weight)
     for (int x = from; x < to; ++x) {
-        const float w = g.weight[x] * f.weight[x - k] * (a > 0 ? f.weight[x - k - 1] : 1.0f);
-        if (w <= 0) continue;
-        const float fv = (1 - a) * f.value[x - k] + (a > 0 ? a * f.value[x - k - 1] : 0.0f);
-        const float e = g.value[x] - fv;
+        const float left_weight = left_counts * fw[x - k - 1] + (1 - left_counts);
+        const float w = gw[x] * fw[x - k] * left_weight;
+        const float e = gv[x] - (b * fv[x - k] + a * fv[x - k - 1]);
         sum += w * e * e;
         weight += w;
     }
-    return weight >= 0.4 * width ? sum / weight : kNoMatch;
+    return weight >= 0.4f * width ? double(sum) / weight : kNoMatch;
 }
 
 // Weighted variance of a profile's values.
@@ -84,11 +90,16 @@ double Subpixel(const Profile& f, const Profile& g, double d) {
     return d;
 }
 
+// A shift must explain the change from f to g at least twice as well as no
+// shift does: where the scene moves up or down, or changes in place, the
+// best shift is a small, spurious one that explains little more.
+constexpr double kMinGainOverStill = 2;
+
 ShiftEstimate Judge(const Profile& f, const Profile& g, double d) {
     ShiftEstimate e;
     const double m = Mismatch(f, g, d);
     const double unrelated = Spread(f) + Spread(g);
-    if (!std::isfinite(m) || unrelated <= 0) return e;
+    if (!std::isfinite(m) || unrelated <= 0 || !(kMinGainOverStill * m <= Mismatch(f, g, 0))) return e;
     e.found = true;
     e.shift = d;
     e.quality = 1 - m / unrelated;

@@ -13,6 +13,8 @@ struct Profile {
 };
 
 struct ShiftEstimate {
+    // False also where no shift explains g at least twice as well as f
+    // itself (no shift) does.
     bool found = false;
     double shift = 0;
     // 1 − (mismatch at the shift) ÷ (the mismatch of two unrelated profiles

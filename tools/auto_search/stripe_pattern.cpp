@@ -11,6 +11,7 @@ using Frames = std::vector<std::vector<Profile>>;  // [frame][band]
 struct Match {
     int i, j, band;
     double shift;
+    double weight = 1;  // of each of its equations in the fit
 };
 
 // Matches whose quality is below this, or that move less than half a pixel
@@ -18,6 +19,9 @@ struct Match {
 constexpr double kMinQuality = 0.5;
 constexpr double kMinShift = 0.5;
 constexpr int kPairDistances[] = {1, 2, 4};
+// Fewer consistent matches than this are too few to trust: a scene that
+// moves up or down, or changes in place, leaves a handful of spurious ones.
+constexpr int kMinMatches = 12;
 
 bool Usable(const ShiftEstimate& e, int max_shift) {
     return e.found && e.quality >= kMinQuality && std::fabs(e.shift) >= kMinShift &&
@@ -100,8 +104,8 @@ std::vector<ShiftClass> BuildClasses(const Frames& frames, const std::vector<Mat
                 c.sum.assign(width, 0);
             }
             if (previous && std::fabs(observed - Model(*previous, x, k, a)) > limit) return;
-            c.count[x] += 1;
-            c.sum[x] += observed;
+            c.count[x] += matches[m].weight;
+            c.sum[x] += matches[m].weight * observed;
         });
     }
     std::vector<ShiftClass> out;
@@ -147,7 +151,7 @@ std::vector<double> Solve(const std::vector<ShiftClass>& classes, std::size_t wi
     double rr = 0, bb = 0;
     for (double v : rhs) bb += v * v;
     rr = bb;
-    for (int it = 0; it < 400 && rr > 1e-14 * bb; ++it) {
+    for (int it = 0; it < 300 && rr > 1e-12 * bb; ++it) {
         ApplyNormal(classes, lambda, p, q);
         double pq = 0;
         for (std::size_t x = 0; x < width; ++x) pq += p[x] * q[x];
@@ -177,7 +181,7 @@ double TypicalMisfit(const Frames& frames, const std::vector<Match>& matches, in
     for (std::size_t m = 0; m < matches.size(); ++m)
         if (parity < 0 || int(m % 2) == parity)
             ForEachEquation(frames, matches[m], [&](int x, double observed, int k, double a) {
-                misfits.push_back(std::fabs(observed - Model(s, x, k, a)));
+                if (x % 4 == 0) misfits.push_back(std::fabs(observed - Model(s, x, k, a)));  // a sample is enough
             });
     if (misfits.empty()) return 0;
     std::nth_element(misfits.begin(), misfits.begin() + misfits.size() / 2, misfits.end());
@@ -205,7 +209,7 @@ std::vector<Match> RefineMatches(const Frames& frames, const std::vector<Match>&
     std::vector<Match> matches;
     for (const Match& m : first) {
         const ShiftEstimate e = RefineShift(clean[m.i][m.band], clean[m.j][m.band], m.shift);
-        if (Usable(e, max_shift)) matches.push_back({m.i, m.j, m.band, e.shift});
+        if (Usable(e, max_shift)) matches.push_back({m.i, m.j, m.band, e.shift, m.weight});
     }
     return matches;
 }
@@ -229,6 +233,36 @@ double RmsPercent(const std::vector<double>& a, const std::vector<double>* b) {
     return 100 * std::sqrt(s / double(a.size()));
 }
 
+// The matches whose equations agree with the pattern `s` about as well as
+// most do: a band where part of the scene stands still (a fence, burnt-in
+// text) or does not move as a whole misfits throughout and is left out.
+std::vector<Match> ConsistentMatches(const Frames& frames, const std::vector<Match>& matches,
+                                     const std::vector<double>& s) {
+    std::vector<double> rms;
+    for (const Match& m : matches) {
+        double squares = 0, count = 0;
+        ForEachEquation(frames, m, [&](int x, double observed, int k, double a) {
+            const double e = observed - Model(s, x, k, a);
+            squares += e * e;
+            count += 1;
+        });
+        rms.push_back(count > 0 ? std::sqrt(squares / count) : 1e300);
+    }
+    std::vector<double> sorted = rms;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    // Beyond 2.5 times the median misfit a match is left out; below, it
+    // weighs the less the more it misfits (a band where a still part pulls
+    // the shift a little).
+    const double median = sorted[sorted.size() / 2];
+    std::vector<Match> kept;
+    for (std::size_t m = 0; m < matches.size(); ++m)
+        if (rms[m] <= 2.5 * median) {
+            kept.push_back(matches[m]);
+            kept.back().weight = std::min(1.0, median * median / (rms[m] * rms[m]));
+        }
+    return kept;
+}
+
 std::vector<double> FitRobustly(const Frames& frames, const std::vector<Match>& matches, int parity,
                                 std::size_t width) {
     const std::vector<double> first = Solve(BuildClasses(frames, matches, parity, nullptr, 0), width);
@@ -244,9 +278,17 @@ StripePattern LearnStripePattern(const Frames& frames, int max_shift) {
     const std::size_t width = frames[0][0].value.size();
     const std::vector<Match> coarse = MatchFrames(frames, max_shift);
     if (coarse.size() < 2) return pattern;
-    const std::vector<double> first = FitRobustly(frames, coarse, -1, width);
-    const std::vector<Match> matches = RefineMatches(frames, coarse, first, max_shift);
-    if (matches.size() < 2 || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
+    const std::vector<double> first = Solve(BuildClasses(frames, coarse, -1, nullptr, 0), width);
+    const std::vector<Match> refined = RefineMatches(frames, coarse, first, max_shift);
+    if (refined.size() < 2) return pattern;
+    const std::vector<Match> consistent =
+        ConsistentMatches(frames, refined, Solve(BuildClasses(frames, refined, -1, nullptr, 0), width));
+    if (consistent.size() < 2) return pattern;
+    // Once more, the shifts found on the profiles freed of a pattern learnt
+    // without the misfitting matches.
+    const std::vector<Match> matches =
+        RefineMatches(frames, consistent, FitRobustly(frames, consistent, -1, width), max_shift);
+    if (int(matches.size()) < kMinMatches || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
         return pattern;
     pattern.found = true;
     pattern.matches = int(matches.size());
