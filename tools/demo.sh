@@ -12,8 +12,9 @@
 # far the measured gains lie from the inverse of the known pattern, naming
 # the build that produced them: the 32-bit zepho.auf where the machine runs
 # 32-bit programs, else its 64-bit twin. Last, --search auto on the 8-bit
-# clip: a line with the range it chose, its figures and its gains against
-# the pattern, or its refusal. Every step's output is in
+# clip and on the same picture panning above the band: a line each with the
+# range it chose, its figures and its gains against the pattern, or its
+# refusal. Every step's output is in
 # build/logs; a step that fails says so in one line.
 set -eu
 cd "$(dirname "$0")/.."
@@ -80,14 +81,26 @@ step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/b
 step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
 format10=$(head -c 100 "$out/corrected10.y4m" | head -n 1 | tr ' ' '\n' | grep '^C')
 
-# The host's own choice of the range, on the same clip.
-auto_log=$logs/demo-search-auto.log
-auto_status=0
-host --search auto --gains "$out/auto-gains.bin" zepho.auf "$out/striped.y4m" "$out/auto.y4m" >"$auto_log" 2>&1 || auto_status=$?
-[ $auto_status = 0 ] || [ $auto_status = 6 ] || {
-    echo "$script: demo-search-auto failed (exit code $auto_status); its output is in $auto_log" >&2
-    exit $auto_status
+# The host's own choice of the range: on the same clip, whose picture
+# hardly moves (the analysis learns the stripes from sideways motion), and
+# on the picture panning 3 pixels a frame above the same band.
+step "demo-make-panning-clip" ffmpeg -v error -y -f lavfi -i "testsrc2=size=$((2 * w))x$((h - band)):rate=25" \
+    -vf "crop=$w:$((h - band)):'n*3':0,pad=$w:$h:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
+    -frames:v 40 -f yuv4mpegpipe "$out/panning.y4m"
+# auto_search NAME CLIP: runs --search auto; its exit code is 0 or 6 (refused).
+auto_search() {
+    auto_status=0
+    host --search auto --gains "$out/$1-gains.bin" zepho.auf "$2" "$out/$1-corrected.y4m" >"$logs/demo-search-$1.log" 2>&1 ||
+        auto_status=$?
+    [ $auto_status = 0 ] || [ $auto_status = 6 ] || {
+        echo "$script: demo-search-$1 failed (exit code $auto_status); its output is in $logs/demo-search-$1.log" >&2
+        exit $auto_status
+    }
 }
+auto_search auto "$out/striped.y4m"
+still_status=$auto_status
+auto_search auto-panning "$out/panning.y4m"
+panning_status=$auto_status
 
 spread() { awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"; }
 # Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
@@ -100,10 +113,16 @@ closeness_of() {
 closeness=$(closeness_of "$out/gains.bin")
 echo "stripes ($build_label): column means of the band spread $(spread "$out/before.dat") before, $(spread "$out/after.dat") after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
 echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $(spread "$out/before10.dat") before, $(spread "$out/after10.dat") after (10-bit levels)"
-if [ $auto_status = 0 ]; then
-    chose=$(sed -n 's/.*; auto: \(lines .*expected to remain\).*/\1/p' "$auto_log")
-    depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$auto_log")
-    echo "search auto: $chose; stripe depth there $depth; measured gains vs the known pattern: $(closeness_of "$out/auto-gains.bin")"
-else
-    echo "search auto: refused: $(sed -n 's/^zepho-host: --search auto: //p' "$auto_log")"
-fi
+# auto_line NAME STATUS: what --search auto chose, its figures and its
+# gains against the pattern; or its refusal.
+auto_line() {
+    if [ "$2" = 0 ]; then
+        chose=$(sed -n 's/.*; auto: \(lines .*expected to remain\).*/\1/p' "$logs/demo-search-$1.log")
+        depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$logs/demo-search-$1.log")
+        echo "$chose; stripe depth there $depth; measured gains vs the known pattern: $(closeness_of "$out/$1-gains.bin")"
+    else
+        echo "refused: $(sed -n 's/^zepho-host: --search auto: //p' "$logs/demo-search-$1.log")"
+    fi
+}
+echo "search auto, the same clip: $(auto_line auto $still_status)"
+echo "search auto, the picture panning 3 pixels a frame: $(auto_line auto-panning $panning_status)"
