@@ -5,8 +5,9 @@
 # (hyperfine), printed side by side with their ratio (the goal: at most
 # 1.20) and the time the analysis itself took by the host's summary.
 #   sh tools/auto-speed.sh [RUNS]      (default 5)
-# The clip: FFmpeg's testsrc2 (moving picture) above a flat grey band of 120
-# lines, under the column pattern 1 + 0.06 sin(0.7x) + 0.04 cos(0.13x).
+# The clip: FFmpeg's testsrc2 picture panning 3 pixels a frame above a flat
+# grey band of 120 lines, under the column pattern
+# 1 + 0.06 sin(0.7x) + 0.04 cos(0.13x).
 # Uses the 32-bit build where the machine runs it, else its 64-bit twin.
 # The clip stays in build/auto-speed for the next run.
 set -eu
@@ -24,8 +25,8 @@ trap 'rm -f "$work"/out.y4m "$work"/clip.part' EXIT
 # The clip (0.9 GB) takes minutes to make, so it is kept for the next run.
 pattern='1+0.06*sin(0.7*X)+0.04*cos(0.13*X)'
 [ -s "$work/clip.y4m" ] || {
-    step auto-speed-clip ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x960:rate=25 -frames:v 300 \
-        -vf "pad=1920:1080:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
+    step auto-speed-clip ffmpeg -v error -y -f lavfi -i testsrc2=size=2880x960:rate=25 -frames:v 300 \
+        -vf "crop=1920:960:'n*3':0,pad=1920:1080:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
         -f yuv4mpegpipe "$work/clip.part"
     mv "$work/clip.part" "$work/clip.y4m"
 }

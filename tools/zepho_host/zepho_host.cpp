@@ -136,12 +136,12 @@ int Run(const Options& o) {
     SearchOutcome search;
     AutoRange automatic;
     Options typed = o;  // with --search auto, the chosen range typed in
-    ColumnSums before, after;  // --search auto: the chosen lines of the chosen frames, read and written
+    ColumnSums read_sums, written_sums;  // --search auto: the chosen lines of the chosen frames, read and written
     if (o.automatic) {
         search = SearchAutomatically(table, o, automatic, typed);
         searched = true;
-        before.Arm(typed.first, typed.last, format.width, format.height, format.bits);
-        after.Arm(typed.first, typed.last, format.width, format.height, format.bits);
+        read_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
+        written_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
     }
 
     OpenClipOutput(o.output);
@@ -164,7 +164,7 @@ int Run(const Options& o) {
         if (!TakeNextFrame(planes)) break;
         const std::int32_t number = ClipNext() - 1;
         const bool measured = o.automatic && number >= typed.start && number - typed.start < typed.frames;
-        if (measured) before.AddPlane(planes.data());
+        if (measured) read_sums.AddPlane(planes.data());
 
         PlanesToYc(format, planes, frame.data(), ClipPitch());
         ProcessingRecord record{};
@@ -177,7 +177,7 @@ int Run(const Options& o) {
         filter_seconds += Seconds() - before;
         std::vector<std::uint8_t>& out = written[ClipNext() % 2];
         YcToPlanes(format, frame.data(), ClipPitch(), out);
-        if (measured) after.AddPlane(out.data());
+        if (measured) written_sums.AddPlane(out.data());
         WriteClipFrame(format, out);
         if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
 
@@ -195,7 +195,7 @@ int Run(const Options& o) {
     if (o.search && !searched)
         Fail(kExitSearch, "the clip has " + std::to_string(frames) + " frames; the search at frame " +
                               std::to_string(o.start) + " never ran");
-    const double depth_before = StripeDepthPercent(before), depth_after = StripeDepthPercent(after);
+    const double depth_before = StripeDepthPercent(read_sums), depth_after = StripeDepthPercent(written_sums);
     if (o.automatic) RefuseHarm(depth_before, depth_after, typed, "left");
     if (log.bad_handle_calls) Fail(kExitPlugin, "the filter called a service with a wrong edit handle");
     const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
