@@ -11,7 +11,10 @@
 # line for the 10-bit clip and one line: the spread of the band's column means before and after, and how
 # far the measured gains lie from the inverse of the known pattern, naming
 # the build that produced them: the 32-bit zepho.auf where the machine runs
-# 32-bit programs, else its 64-bit twin. Every step's output is in
+# 32-bit programs, else its 64-bit twin. Last, --search auto on the 8-bit
+# clip and on the same picture panning above the band: a line each with the
+# range it chose, its figures and its gains against the pattern, or its
+# refusal. Every step's output is in
 # build/logs; a step that fails says so in one line.
 set -eu
 cd "$(dirname "$0")/.."
@@ -77,27 +80,71 @@ step "demo-search-band-10-bit" host --search "$first,$last,5@0" zepho.auf "$out/
 step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/before10.dat" 10
 step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
 
-# The two lines of figures, each figure computed on its own so that a
-# missing or empty input fails the step (a figure inside echo's words would
-# fail silently).
+# The host's own choice of the range: on the same clip, whose picture
+# hardly moves (the analysis learns the stripes from sideways motion), and
+# on the picture panning 3 pixels a frame above the same band.
+step "demo-make-panning-clip" ffmpeg -v error -y -f lavfi -i "testsrc2=size=$((2 * w))x$((h - band)):rate=25" \
+    -vf "crop=$w:$((h - band)):'n*3':0,pad=$w:$h:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
+    -frames:v 40 -f yuv4mpegpipe "$out/panning.y4m"
+# auto_search NAME CLIP: runs --search auto; its exit code is 0 or 6 (refused).
+auto_search() {
+    auto_status=0
+    host --search auto --gains "$out/$1-gains.bin" zepho.auf "$2" "$out/$1-corrected.y4m" >"$logs/demo-search-$1.log" 2>&1 ||
+        auto_status=$?
+    [ $auto_status = 0 ] || [ $auto_status = 6 ] || {
+        echo "$script: demo-search-$1 failed (exit code $auto_status); its output is in $logs/demo-search-$1.log" >&2
+        exit $auto_status
+    }
+}
+auto_search auto "$out/striped.y4m"
+still_status=$auto_status
+auto_search auto-panning "$out/panning.y4m"
+panning_status=$auto_status
+
+# The lines of figures, each figure computed on its own so that a missing
+# or empty input fails the step (a figure inside echo's words would fail
+# silently).
 spread() {
     [ -s "$1" ] || return 1
     awk 'NR == 1 { lo = hi = $2 } { if ($2 < lo) lo = $2; if ($2 > hi) hi = $2 } END { printf "%.2f", hi - lo }' "$1"
 }
+# Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
+closeness_of() {
+    [ "$(wc -c <"$1")" -eq 8192 ] || return 1
+    od -An -v -td2 -w2 "$1" | head -n $w | awk '
+    { x = NR - 1; m[x] = $1 / 16384; k[x] = 1 / (1 + 0.06 * sin(0.7 * x) + 0.04 * cos(0.13 * x)); sm += m[x]; sk += k[x] }
+    END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
+          printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }'
+}
+# auto_line NAME STATUS: what --search auto chose, its figures and its
+# gains against the pattern; or its refusal.
+auto_line() {
+    log="$logs/demo-search-$1.log"
+    if [ "$2" = 0 ]; then
+        chose=$(sed -n 's/.*; auto: \(lines .*expected to remain\).*/\1/p' "$log")
+        depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$log")
+        [ -n "$chose" ] && [ -n "$depth" ]
+        closeness=$(closeness_of "$out/$1-gains.bin")
+        echo "$chose; stripe depth there $depth; measured gains vs the known pattern: $closeness"
+    else
+        refusal=$(sed -n 's/^zepho-host: --search auto: //p' "$log")
+        [ -n "$refusal" ]
+        echo "refused: $refusal"
+    fi
+}
 figures() {
     format10=$(head -n 1 "$out/corrected10.y4m" | tr ' ' '\n' | grep '^C')
-    [ "$(wc -c <"$out/gains.bin")" -eq 8192 ]
-    # Measured gain g(x)/16384 against 1/pattern(x), both scaled to a mean of 1.
-    closeness=$(od -An -v -td2 -w2 "$out/gains.bin" | head -n $w | awk '
-        { x = NR - 1; m[x] = $1 / 16384; k[x] = 1 / (1 + 0.06 * sin(0.7 * x) + 0.04 * cos(0.13 * x)); sm += m[x]; sk += k[x] }
-        END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
-              printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }')
+    closeness=$(closeness_of "$out/gains.bin")
     before=$(spread "$out/before.dat")
     after=$(spread "$out/after.dat")
     before10=$(spread "$out/before10.dat")
     after10=$(spread "$out/after10.dat")
+    still=$(auto_line auto $still_status)
+    panning=$(auto_line auto-panning $panning_status)
     echo "stripes ($build_label): column means of the band spread $before before, $after after (8-bit levels); measured gains vs the known pattern: $closeness (demo/before.png, after.png, columns.png, detail.png)"
     echo "stripes, 10-bit clip ($format10 in and out): column means of the band spread $before10 before, $after10 after (10-bit levels)"
+    echo "search auto, the same clip: $still"
+    echo "search auto, the picture panning 3 pixels a frame: $panning"
 }
 step demo-figures figures
 cat "$logs/demo-figures.log"

@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(o.strength == -1 || (o.strength >= 0 && o.strength <= 256));
     FUZZ_CHECK(o.start >= 0);
     FUZZ_CHECK(o.search || !o.typed);
+    FUZZ_CHECK(!o.automatic || (o.search && o.typed && o.start == 0));
     FUZZ_CHECK(o.search_timeout >= 1 && o.search_timeout <= 86400);
     FUZZ_CHECK(o.read_ahead_mib >= 0 && o.read_ahead_mib <= 1536);
     FUZZ_CHECK(o.output == "-" || o.info || (o.output != o.input && o.output != o.gains));

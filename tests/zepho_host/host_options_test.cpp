@@ -52,6 +52,14 @@ TEST(HostOptions, WhatEachFormSets) {
     EXPECT_FALSE(o.typed);
     EXPECT_EQ(o.start, 0);
 
+    // auto: the values are typed, once the host has chosen them.
+    ASSERT_EQ(Parse("--search auto --gains-csv g.csv z.auf a b", o), "");
+    EXPECT_TRUE(o.search && o.typed && o.automatic);
+    EXPECT_EQ(o.start, 0);
+    EXPECT_EQ(o.gains_csv, "g.csv");
+    ASSERT_EQ(Parse("--search 1,2,3 z.auf a b", o), "");
+    EXPECT_FALSE(o.automatic);
+
     ASSERT_EQ(Parse("--info z.auf", o), "");
     EXPECT_TRUE(o.info);
     ASSERT_EQ(Parse("z.auf --help", o), "");
@@ -75,6 +83,10 @@ TEST(HostOptions, EveryMistakeIsNamed) {
         {"--search defaults@-1 z a b", "search 'defaults@-1'"},
         {"--search defaults@ z a b", "search 'defaults@'"},
         {"--search defaults --search defaults z a b", "--search is given twice"},
+        {"--search auto --search 1,2,3 z a b", "--search is given twice"},
+        {"--search auto@5 z a b", "search 'auto@5' is not auto, FIRST,LAST,FRAMES[@START] or defaults[@START]"},
+        {"--search Auto z a b", "search 'Auto' is not"},
+        {"--search auto,1,2 z a b", "search 'auto,1,2' is not"},
         {"--search-timeout 0 z a b", "search timeout '0'"},
         {"--read-ahead 2000 z a b", "read-ahead '2000'"},
         {"--fast z a b", "unknown option --fast"},

@@ -26,11 +26,14 @@ struct Clip {
     int pitch = 0;
     bool seekable = false;
     std::int32_t next = 0;  // number of the next frame the main loop takes
+    std::int32_t placed = -1;  // the filter's current frame when not `next` (PlaceFilterAt)
+    std::int64_t size = -1;    // a file's length in bytes
     // Read ahead of the main loop, for frames next, next + 1, ...: from a
     // pipe the frames themselves, from a file the offsets of their frame
     // headers; `resume` is where the file's frame after them starts.
     std::deque<std::vector<std::uint8_t>> held;
     std::deque<std::int64_t> offsets;
+    std::vector<std::int64_t> luma_offsets;  // a file's planes of frames next, next + 1, ... (ReadAheadForAnalysis)
     std::int64_t resume = -1;   // -1: the file is read in order, not ahead
     std::size_t held_limit = 0;  // frames a pipe may hold ahead
     bool ended = false;
@@ -174,7 +177,52 @@ YcPixel* ZEPHO_CDECL FrameImage(EditHandle edit, std::int32_t frame, std::int32_
     FailOutOfMemory();  // called from the plug-in: no exception may unwind through it
 }
 
-std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle edit) { return OurEdit(edit) ? clip.next : 0; }
+std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle edit) {
+    if (!OurEdit(edit)) return 0;
+    return clip.placed >= 0 ? clip.placed : clip.next;
+}
+
+// Reads a frame header at the input's position and seeks past its planes:
+// the offset of the planes, or -1 at the end of the clip, a bad header or
+// a frame cut short.
+std::int64_t SkipFrame() {
+    char tag[5];
+    if (std::fread(tag, 1, sizeof tag, clip.in) != sizeof tag || std::memcmp(tag, "FRAME", 5) != 0) return -1;
+    for (int c = std::fgetc(clip.in); c != '\n'; c = std::fgetc(clip.in))
+        if (c == EOF) return -1;
+    const std::int64_t planes = Tell();
+    if (planes + std::int64_t(clip.format.FrameBytes()) > clip.size) return -1;
+    Seek(planes + std::int64_t(clip.format.FrameBytes()));
+    return planes;
+}
+
+// Called before the main loop has taken a frame or read one ahead.
+std::int32_t IndexFile() {
+    JoinPrefetch();
+    if (clip.resume < 0) clip.resume = Tell();
+    Seek(clip.resume);
+    clip.luma_offsets.clear();
+    while (clip.offsets.size() < std::size_t(INT32_MAX)) {
+        const std::int64_t start = Tell();
+        const std::int64_t planes = SkipFrame();
+        if (planes < 0) break;
+        clip.offsets.push_back(start);
+        clip.luma_offsets.push_back(planes);
+        clip.resume = Tell();
+    }
+    return std::int32_t(clip.offsets.size());
+}
+
+std::int32_t HoldPipeFrames(bool& cut) {
+    JoinPrefetch();
+    while (!clip.ended && clip.held.size() < clip.held_limit) {
+        std::vector<std::uint8_t> planes;
+        if (!ReadFrame(clip.next + std::int64_t(clip.held.size()), planes)) clip.ended = true;
+        else clip.held.push_back(std::move(planes));
+    }
+    cut = !clip.ended;
+    return std::int32_t(std::min<std::size_t>(clip.held.size(), INT32_MAX));
+}
 
 std::int32_t ZEPHO_CDECL FileInfo(EditHandle edit, FileInfoRecord* info) {
     if (!OurEdit(edit)) return 0;
@@ -218,6 +266,7 @@ void OpenClip(const std::string& path, std::size_t read_ahead_bytes) {
     }
     // A disk file can be read again from an offset; a pipe or a console cannot.
     clip.seekable = GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(clip.in)))) == FILE_TYPE_DISK;
+    if (clip.seekable) clip.size = _filelengthi64(_fileno(clip.in));
     const std::string error = ReadY4mHeader(clip.in, clip.format);
     if (!error.empty()) Fail(kExitInput, clip.name + ": " + error);
     // A pitch beyond the width, as hosts have, so a filter that confuses the two shows it.
@@ -265,6 +314,31 @@ const HostServiceTable* ClipServices() {
     serviceSlots[23] = reinterpret_cast<void*>(&FileInfo);
     serviceSlots[40] = reinterpret_cast<void*>(&SystemInfo);
     return reinterpret_cast<const HostServiceTable*>(serviceSlots);
+}
+
+std::int32_t ReadAheadForAnalysis(bool& cut) {
+    cut = false;
+    return clip.seekable ? IndexFile() : HoldPipeFrames(cut);
+}
+
+const std::uint8_t* ReadAheadLuma(std::int32_t number, std::vector<std::uint8_t>& scratch) {
+    const std::size_t index = std::size_t(number - clip.next);
+    if (!clip.seekable) return clip.held[index].data();
+    scratch.resize(clip.format.LumaBytes());
+    Seek(clip.luma_offsets[index]);
+    if (std::fread(scratch.data(), 1, scratch.size(), clip.in) != scratch.size())
+        FailFrame(number, "the file changed while it was read");
+    return scratch.data();
+}
+
+void PlaceFilterAt(std::int32_t frame) { clip.placed = frame; }
+
+void EndReadAhead() {
+    if (!clip.seekable || clip.offsets.empty()) return;
+    clip.resume = clip.offsets.front();
+    clip.offsets.clear();
+    clip.luma_offsets.clear();
+    clip.ended = false;
 }
 
 void WatchServedFrames(ColumnMeasure* measure) { clip.watcher = measure; }

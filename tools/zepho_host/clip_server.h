@@ -33,6 +33,29 @@ std::int32_t ClipNext();
 // Whether frame ClipNext() exists; reads it ahead if needed.
 bool NextFrameExists();
 
+// For --search auto, before the first frame is taken: makes frames 0, 1, ...
+// readable ahead for the analysis and returns how many are: from a file
+// every frame of the clip (only their offsets are kept, found by reading
+// the frame headers and seeking past the planes), from a pipe as many as
+// the read-ahead bound holds (the frames themselves). `cut` tells whether a
+// pipe's clip goes on beyond them. A bad frame header ends the counting;
+// the main loop reports it when it gets there.
+std::int32_t ReadAheadForAnalysis(bool& cut);
+// The luma plane of frame `number` (below that count) as the clip stores
+// it, read from a file at its offset (into `scratch`) or taken from the
+// frame held: valid until the next call.
+const std::uint8_t* ReadAheadLuma(std::int32_t number, std::vector<std::uint8_t>& scratch);
+
+// The frame the filter is told it stands at (slot 6): normally the next
+// one the main loop takes; for --search auto the chosen start, while no
+// frame has been passed through yet. -1: back to the main loop's.
+void PlaceFilterAt(std::int32_t frame);
+
+// After a search: a file forgets the offsets it read ahead and reads on in
+// order from the main loop's next frame (on the reader thread again); a
+// pipe keeps the frames it holds.
+void EndReadAhead();
+
 // Every frame served through slot 0 from now on is also added to `measure`
 // (none: nullptr).
 class ColumnMeasure;

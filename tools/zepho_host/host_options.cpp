@@ -5,12 +5,15 @@
 #include <vector>
 
 const char* const kUsage =
-    "usage: zepho-host [--strength S] [--search FIRST,LAST,FRAMES[@START] | --search defaults[@START]]\n"
+    "usage: zepho-host [--strength S]\n"
+    "                  [--search auto | --search FIRST,LAST,FRAMES[@START] | --search defaults[@START]]\n"
     "                  [--gains FILE] [--gains-csv FILE] [--search-timeout SECONDS] [--read-ahead MIB]\n"
     "                  PLUGIN INPUT.y4m OUTPUT.y4m\n"
     "       zepho-host --info PLUGIN\n"
     "INPUT and OUTPUT may be '-' for standard input and output. With --search, --gains saves the\n"
-    "8192-byte gain block after the search; without, it loads the block before the first frame.\n";
+    "8192-byte gain block after the search; without, it loads the block before the first frame.\n"
+    "--search auto looks at the clip first and chooses the lines, the frames and the start itself,\n"
+    "or refuses (exit code 6, no output) where no range can tell the stripes from the picture.\n";
 
 namespace {
 // A whole decimal int, optionally signed, within [low, high].
@@ -26,6 +29,10 @@ bool ParseInt(const std::string& text, long long low, long long high, int& value
 }
 
 bool ParseSearch(const std::string& text, Options& o) {
+    if (text == "auto") {
+        o.search = o.typed = o.automatic = true;  // the values are typed once chosen
+        return true;
+    }
     std::string values = text;
     const std::size_t at = text.find('@');
     if (at != std::string::npos) {
@@ -63,7 +70,8 @@ std::string ParseCommandLine(std::span<const std::string> args, Options& o) {
             if (!ParseInt(v, 0, 256, o.strength)) return "strength '" + v + "' is not a number from 0 to 256";
         } else if (arg == "--search") {
             if (o.search) return "--search is given twice";
-            if (!ParseSearch(v, o)) return "search '" + v + "' is not FIRST,LAST,FRAMES[@START] or defaults[@START]";
+            if (!ParseSearch(v, o))
+                return "search '" + v + "' is not auto, FIRST,LAST,FRAMES[@START] or defaults[@START]";
         } else if (arg == "--gains") {
             o.gains = v;
         } else if (arg == "--gains-csv") {

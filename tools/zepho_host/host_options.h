@@ -11,6 +11,7 @@ struct Options {
     int strength = -1;  // -1: the track's default
     bool search = false;
     bool typed = false;  // false: keep the dialog's own values
+    bool automatic = false;  // --search auto: the host chooses the range and the start frame
     int first = 0, last = 0, frames = 0, start = 0;
     int search_timeout = 600;  // seconds the search command may take
     int read_ahead_mib = 512;  // memory for frames read ahead from a pipe

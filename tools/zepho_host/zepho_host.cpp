@@ -7,6 +7,8 @@
 //   plugin_module    loading the module, its texts, the crash guard
 //   clip_server      the clip behind the host's services, and the read-ahead
 //   search_button    the button, the dialog and the search's time limit
+//   auto_range       --search auto: the analysis's look at the clip first
+//   stripe_depth     the stripes in the chosen range before and after
 //   gain_block       the 8192-byte gain block as a file
 //   outputs          the outputs, committed together when complete
 //   background_job   the threads that read and write the clip beside the work
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include "host_api/host_records.h"
+#include "tools/zepho_host/auto_range.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/gain_block.h"
 #include "tools/zepho_host/host_failure.h"
@@ -31,6 +34,7 @@
 #include "tools/zepho_host/plugin_module.h"
 #include "tools/zepho_host/search_button.h"
 #include "tools/zepho_host/search_report.h"
+#include "tools/zepho_host/stripe_depth.h"
 #include "tools/y4m/y4m.h"
 
 namespace {
@@ -55,6 +59,43 @@ double PeakWorkingSetMiB() {
 
 std::string Triple(const int (&v)[3]) {
     return std::to_string(v[0]) + "," + std::to_string(v[1]) + "," + std::to_string(v[2]);
+}
+
+// A search that failed ends the run here, before anything more is written.
+void CheckSearch(const Options& o, const SearchOutcome& search) {
+    const ServiceLog& log = ClipServiceLog();
+    if (!search.dialog_found) Fail(kExitSearch, "the search dialog did not open");
+    if (search.result != 1 && log.refused_frame >= 0)
+        Fail(kExitSearch, "the search asked for frame " + std::to_string(log.refused_frame) + ", but from a pipe at most " +
+                              std::to_string(log.held_frames_limit) + " frames of this clip are held ahead (--read-ahead " +
+                              std::to_string(o.read_ahead_mib) + " MiB); read the clip from a file, or raise --read-ahead");
+    if (search.result != 1)
+        Fail(kExitSearch, "the search did not replace the gain table (dialog offered " + Triple(search.offered) + ")");
+}
+
+// --search auto does no harm: the stripe depth of the searched lines and
+// frames once corrected must not exceed what was there.
+void RefuseHarm(double before, double after, const Options& typed, const char* leaves) {
+    const std::string refusal = HarmRefusal(before, after, typed.first, typed.last, typed.start, typed.frames, leaves);
+    if (!refusal.empty()) Fail(kExitSearch, refusal);
+}
+
+// The analysis's choice, the search there before frame 0 goes through the
+// filter, and the depth the gains would leave, judged before anything is
+// written.
+SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRange& automatic, Options& typed) {
+    automatic = ChooseAutoRange(o);
+    typed = WithChosenRange(o, automatic.choice);
+    PlaceFilterAt(typed.start);
+    SearchOutcome search = PressSearchButton(table, typed);
+    PlaceFilterAt(-1);
+    EndReadAhead();
+    CheckSearch(typed, search);
+    const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
+    RefuseHarm(StripeDepthPercent(Means(search.measure), kHostBits),
+               StripeDepthPercent(CorrectedMeans(search.measure, gains, table->track_values[0]), kHostBits), typed,
+               "would leave");
+    return search;
 }
 
 int Run(const Options& o) {
@@ -91,14 +132,24 @@ int Run(const Options& o) {
     std::vector<std::uint8_t> planes, written[2];
     for (auto& w : written) w.resize(format.FrameBytes());
 
+    bool searched = false;
+    SearchOutcome search;
+    AutoRange automatic;
+    Options typed = o;  // with --search auto, the chosen range typed in
+    ColumnSums read_sums, written_sums;  // --search auto: the chosen lines of the chosen frames, read and written
+    if (o.automatic) {
+        search = SearchAutomatically(table, o, automatic, typed);
+        searched = true;
+        read_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
+        written_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
+    }
+
     OpenClipOutput(o.output);
     // Progress only on a console: in a log or a pipe it would be noise.
     const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
     if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
 
     double first_frame_peak = 0;  // after the first frame, against the end: memory stays flat
-    bool searched = false;
-    SearchOutcome search;
     double filter_seconds = 0;
     const double started = Seconds();
     double shown = started;
@@ -107,8 +158,13 @@ int Run(const Options& o) {
             if (!NextFrameExists()) break;  // the search is reported below
             search = PressSearchButton(table, o);
             searched = true;
+            EndReadAhead();
+            CheckSearch(o, search);
         }
         if (!TakeNextFrame(planes)) break;
+        const std::int32_t number = ClipNext() - 1;
+        const bool measured = o.automatic && number >= typed.start && number - typed.start < typed.frames;
+        if (measured) read_sums.AddPlane(planes.data());
 
         PlanesToYc(format, planes, frame.data(), ClipPitch());
         ProcessingRecord record{};
@@ -121,6 +177,7 @@ int Run(const Options& o) {
         filter_seconds += Seconds() - before;
         std::vector<std::uint8_t>& out = written[ClipNext() % 2];
         YcToPlanes(format, frame.data(), ClipPitch(), out);
+        if (measured) written_sums.AddPlane(out.data());
         WriteClipFrame(format, out);
         if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
 
@@ -138,13 +195,8 @@ int Run(const Options& o) {
     if (o.search && !searched)
         Fail(kExitSearch, "the clip has " + std::to_string(frames) + " frames; the search at frame " +
                               std::to_string(o.start) + " never ran");
-    if (o.search && !search.dialog_found) Fail(kExitSearch, "the search dialog did not open");
-    if (o.search && search.result != 1 && log.refused_frame >= 0)
-        Fail(kExitSearch, "the search asked for frame " + std::to_string(log.refused_frame) + ", but from a pipe at most " +
-                              std::to_string(log.held_frames_limit) + " frames of this clip are held ahead (--read-ahead " +
-                              std::to_string(o.read_ahead_mib) + " MiB); read the clip from a file, or raise --read-ahead");
-    if (o.search && search.result != 1)
-        Fail(kExitSearch, "the search did not replace the gain table (dialog offered " + Triple(search.offered) + ")");
+    const double depth_before = StripeDepthPercent(read_sums), depth_after = StripeDepthPercent(written_sums);
+    if (o.automatic) RefuseHarm(depth_before, depth_after, typed, "left");
     if (log.bad_handle_calls) Fail(kExitPlugin, "the filter called a service with a wrong edit handle");
     const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
     if (o.search && !o.gains.empty())
@@ -162,11 +214,24 @@ int Run(const Options& o) {
                   frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0,
                   first_frame_peak, PeakWorkingSetMiB());
     summary += timing;
+    if (o.automatic) {
+        char looked[128];
+        std::snprintf(looked, sizeof looked, ", looked at %d of %d frames in %.2f s (%.2f s of it reading)",
+                      automatic.frames_offered, automatic.frames_available, automatic.seconds,
+                      automatic.reading_seconds);
+        summary += "; " + DescribeAutoChoice(automatic.choice) + looked;
+    }
     if (o.search)
-        summary += "; search at frame " + std::to_string(o.start) + " (dialog offered " + Triple(search.offered) +
+        summary += "; search at frame " + std::to_string(typed.start) + " (dialog offered " + Triple(search.offered) +
                    ", confirmed " + Triple(search.confirmed) + "): gain table replaced; " +
                    Describe(Summarize(search.measure, gains));
-    else
+    if (o.automatic) {
+        char depth[160];
+        std::snprintf(depth, sizeof depth, "; stripe depth in the chosen lines and frames %.2f %% before, %.2f %% after",
+                      depth_before, depth_after);
+        summary += depth;
+    }
+    if (!o.search)
         summary += "; no search";
     for (int i = 0; i < 64; ++i)
         if (log.stub_calls[i]) summary += "; unserved slot " + std::to_string(i) + " called";

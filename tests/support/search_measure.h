@@ -1,0 +1,36 @@
+// Runs the plug-in's own search and correction on a test clip in memory,
+// and measures what they leave: the residual column pattern of a corrected
+// clip against its clean original. For every column, the sum of the
+// corrected clip's luma over all frames and lines divided by the clean
+// clip's, scaled by the mean of these ratios over the columns; the rms of
+// (ratio − 1), in percent. 0 for a perfect correction; a search that carves
+// the scene into stripes leaves more than the input had.
+#pragma once
+
+#include "tests/support/clip_scenarios.h"
+#include "tests/support/striped_clip.h"
+#include "tools/auto_search/auto_search.h"
+
+double ResidualPercent(const Clip& clip, const Clip& clean);
+
+// The clip corrected at full strength with the gains that EstimateColumnGains
+// measures over `range` (lines first..last of `frames` frames from `start`),
+// each frame through the host's 12-bit scale and back as zepho-host does.
+// `replaced` tells whether the estimation replaced the gains; when it did
+// not, the clip comes back uncorrected.
+Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replaced = nullptr);
+
+// The clip corrected with the exact inverse of the known pattern (scaled to
+// a mean of 1): the floor that no range can go below, above 0 where the
+// stripes clipped white samples.
+Clip CorrectWithTruePattern(const Clip& striped);
+
+// The dialog's own range: lines 16 to height − 17 of one frame, at frame 0.
+HandRange DialogDefaultRange(const Clip& clip);
+
+// AutoSearch over the clip, offered every frame it wants; `looked_at`
+// receives how many it took.
+AutoChoice RunAutoSearch(const Clip& clip, int* looked_at = nullptr);
+
+// The choice as a range (meaningless when !choice.found).
+HandRange ChosenRange(const AutoChoice& choice);

@@ -1,0 +1,109 @@
+// The stripe depth the host reports and judges --search auto by: column
+// sums of luma planes as the clip stores them, the depth of column means,
+// and the depth the filter's gains are predicted to leave.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/zepho_host/stripe_depth.h"
+
+namespace {
+TEST(StripeDepth, RmsOfTheColumnMeansOverTheirMeanLeavingOutDarkColumns) {
+    struct Case {
+        std::vector<double> means;
+        int bits;
+        double percent;
+    } cases[] = {
+        {{100, 100, 100}, 8, 0},
+        // (0, +0.1, -0.1, 0): sqrt(0.02 / 4) = 7.07 %
+        {{100, 110, 90, 100}, 8, 100 * std::sqrt(0.005)},
+        // A black column (below 16 / 16 at 8 bits, below 1) is left out.
+        {{0.5, 100, 110, 90, 100}, 8, 100 * std::sqrt(0.005)},
+        {{15.9, 100, 110, 90, 100}, 12, 100 * std::sqrt(0.005)},
+        {{16, 16, 48}, 12, 100 * std::sqrt((0.4 * 0.4 * 2 + 0.8 * 0.8) / 3)},  // mean 26.67: -0.4, -0.4, +0.8
+        {{3, 3}, 10, 0},  // all below 4 at 10 bits: nothing to measure
+        {{}, 8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(StripeDepthPercent(c.means, c.bits), c.percent, 1e-9) << c.means.size() << " columns";
+}
+
+TEST(StripeDepth, ColumnSumsOfTheChosenLinesIn8And16BitPlanes) {
+    // A 3 × 4 plane; lines 1..2 are summed (given the wrong way round).
+    const std::vector<std::uint8_t> plane8 = {9, 9, 9,  //
+                                              10, 20, 30, 12, 22, 32,  //
+                                              9, 9, 9};
+    ColumnSums sums;
+    sums.Arm(2, 1, 3, 4, 8);
+    sums.AddPlane(plane8.data());
+    sums.AddPlane(plane8.data());
+    EXPECT_EQ(sums.Frames(), 2);
+    EXPECT_DOUBLE_EQ(sums.Mean(0), 11);
+    EXPECT_DOUBLE_EQ(sums.Mean(1), 21);
+    EXPECT_DOUBLE_EQ(sums.Mean(2), 31);
+
+    // Two little-endian bytes per sample: 1000 and 1020 in column 0, the
+    // lines past the frame's last cut away.
+    std::vector<std::uint8_t> plane16;
+    for (int v : {1000, 1, 1020, 3}) plane16.push_back(std::uint8_t(v)), plane16.push_back(std::uint8_t(v >> 8));
+    sums.Arm(0, 40, 2, 2, 10);
+    sums.AddPlane(plane16.data());
+    EXPECT_DOUBLE_EQ(sums.Mean(0), 1010);
+    EXPECT_DOUBLE_EQ(sums.Mean(1), 2);
+    // Column 1 is below 16 / 4 at 10 bits: only column 0 is measured.
+    EXPECT_DOUBLE_EQ(StripeDepthPercent(sums), 0);
+}
+
+TEST(StripeDepth, PredictedAfterTheGainsAtEveryStrength) {
+    // Host luma 2000, 2200, 1800 of one line; the gains that flatten them
+    // to 2000, and a column left at 1.0.
+    const std::vector<YcPixel> line = {{2000, 0, 0}, {2200, 0, 0}, {1800, 0, 0}};
+    ColumnMeasure measure;
+    measure.Arm(0, 0, 1, 3, 1);
+    measure.Add(line.data(), 3);
+    const std::int16_t flattening[] = {16384, 14895, 18204}, one_left[] = {16384, 16384, 18204};
+    struct Case {
+        const std::int16_t* gains;
+        int strength;
+        double depth;
+    } cases[] = {
+        {flattening, 256, 0.01},  // the gains' own rounding
+        {flattening, 0, 100 * std::sqrt(0.02 / 3)},
+        {flattening, 128, 50 * std::sqrt(0.02 / 3)},
+        // 2000, 2200, 2000 over their mean 6200 / 3: -1/31, +2/31, -1/31
+        {one_left, 256, 100 * std::sqrt((2.0 / (31 * 31) + 4.0 / (31 * 31)) / 3)},
+    };
+    EXPECT_NEAR(StripeDepthPercent(Means(measure), 12), 100 * std::sqrt(0.02 / 3), 1e-9);
+    for (const Case& c : cases)
+        EXPECT_NEAR(StripeDepthPercent(CorrectedMeans(measure, c.gains, c.strength), 12), c.depth, 0.02)
+            << "strength " << c.strength;
+}
+
+TEST(StripeDepth, RefusesOnlyADeeperResult) {
+    EXPECT_EQ(HarmRefusal(2.5, 0.1, 10, 20, 3, 5, "left"), "");
+    EXPECT_EQ(HarmRefusal(2.5, 2.5, 10, 20, 3, 5, "left"), "");
+    EXPECT_EQ(HarmRefusal(0.5, 0.51, 10, 20, 3, 5, "would leave"),
+              "--search auto: the correction would leave lines 10-20 of frames 3-7 more uneven than they were (stripe "
+              "depth 0.51 % after, 0.50 % before); nothing is written: give a range over a flat region with --search "
+              "FIRST,LAST,FRAMES");
+}
+
+TEST(StripeDepth, TheChoiceInOnePhrase) {
+    AutoChoice band;
+    band.found = true;
+    band.first = 250, band.last = 289, band.frames = 5, band.start = 3;
+    band.stripe_depth_percent = 3.1, band.expected_residual_percent = 0.123, band.pattern_uncertainty_percent = 0.046;
+    band.why = "flat band: lines 250-289 are the same across the width";
+    EXPECT_EQ(DescribeAutoChoice(band),
+              "auto: lines 250-289, 5 frames from frame 3 (flat band: lines 250-289 are the same across the width); "
+              "stripes 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain");
+    AutoChoice many = band;
+    many.reason = AutoReason::kManyFrames, many.why = "", many.frames = 1;
+    EXPECT_EQ(DescribeAutoChoice(many),
+              "auto: lines 250-289, 1 frame from frame 3 (many frames); stripes 3.10 % deep, learnt to within 0.05 %, "
+              "0.12 % expected to remain");
+}
+}  // namespace

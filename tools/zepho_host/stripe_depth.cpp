@@ -1,0 +1,100 @@
+#include "tools/zepho_host/stripe_depth.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+void ColumnSums::Arm(int first, int last, int width, int height, int bits) {
+    if (first > last) std::swap(first, last);
+    first = std::max(first, 0);
+    last = std::min(last, height - 1);
+    first_ = first;
+    lines_ = last >= first ? last - first + 1 : 0;
+    width_ = width;
+    bits_ = bits;
+    frames_ = 0;
+    sums_.assign(std::size_t(std::max(width, 0)), 0);
+    frame_sums_.assign(sums_.size(), 0);
+}
+
+void ColumnSums::AddPlane(const std::uint8_t* luma) {
+    if (lines_ <= 0) return;
+    // One frame's column sums fit 32 bits: 4096 lines of 16-bit samples.
+    std::fill(frame_sums_.begin(), frame_sums_.end(), 0u);
+    std::uint32_t* sums = frame_sums_.data();
+    const std::size_t width = std::size_t(width_);
+    for (int y = first_; y < first_ + lines_; ++y) {
+        if (bits_ > 8) {
+            const std::uint8_t* line = luma + std::size_t(y) * width * 2;
+            for (std::size_t x = 0; x < width; ++x) sums[x] += std::uint32_t(line[2 * x]) | std::uint32_t(line[2 * x + 1]) << 8;
+        } else {
+            const std::uint8_t* line = luma + std::size_t(y) * width;
+            for (std::size_t x = 0; x < width; ++x) sums[x] += line[x];
+        }
+    }
+    for (std::size_t x = 0; x < width; ++x) sums_[x] += frame_sums_[x];
+    ++frames_;
+}
+
+double ColumnSums::Mean(int x) const {
+    return frames_ && lines_ ? double(sums_[std::size_t(x)]) / (double(frames_) * lines_) : 0;
+}
+
+double StripeDepthPercent(const std::vector<double>& means, int bits) {
+    // 16 in the host's 12 bits is 16 / 2^(12 − bits) in the clip's own.
+    const double dark = 16.0 * std::pow(2.0, bits - 12);
+    double sum = 0;
+    int n = 0;
+    for (double m : means)
+        if (m >= dark) sum += m, ++n;
+    if (n == 0) return 0;
+    const double mean = sum / n;
+    double squares = 0;
+    for (double m : means)
+        if (m >= dark) squares += (m / mean - 1) * (m / mean - 1);
+    return 100 * std::sqrt(squares / n);
+}
+
+double StripeDepthPercent(const ColumnSums& sums) {
+    std::vector<double> means(std::size_t(sums.Columns()));
+    for (int x = 0; x < sums.Columns(); ++x) means[std::size_t(x)] = sums.Mean(x);
+    return StripeDepthPercent(means, sums.Bits());
+}
+
+std::vector<double> Means(const ColumnMeasure& measure) {
+    std::vector<double> means(std::size_t(measure.Columns()));
+    if (!measure.Armed()) return means;
+    for (int x = 0; x < measure.Columns(); ++x) means[std::size_t(x)] = measure.Average(x);
+    return means;
+}
+
+std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int16_t* gains, int strength) {
+    std::vector<double> means = Means(measure);
+    for (std::size_t x = 0; x < means.size(); ++x) {
+        const double gain = gains[x] / 16384.0;
+        means[x] *= ((256 - strength) + strength * gain) / 256;
+    }
+    return means;
+}
+
+std::string DescribeAutoChoice(const AutoChoice& c) {
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "auto: lines %d-%d, %d frame%s from frame %d (%s); stripes %.2f %% deep, learnt to within %.2f %%, "
+                  "%.2f %% expected to remain",
+                  c.first, c.last, c.frames, c.frames == 1 ? "" : "s", c.start,
+                  c.why.empty() ? (c.reason == AutoReason::kFlatBand ? "flat band" : "many frames") : c.why.c_str(),
+                  c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
+    return line;
+}
+
+std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves) {
+    if (after <= before) return "";
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "--search auto: the correction %s lines %d-%d of frames %d-%d more uneven than they were (stripe "
+                  "depth %.2f %% after, %.2f %% before); nothing is written: give a range over a flat region with "
+                  "--search FIRST,LAST,FRAMES",
+                  leaves, first, last, start, start + frames - 1, after, before);
+    return line;
+}
