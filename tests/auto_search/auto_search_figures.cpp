@@ -13,6 +13,12 @@
 #include "tests/support/search_measure.h"
 
 namespace {
+std::string Figure(double percent) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.3f", percent);
+    return text;
+}
+
 double Corrected(const Clip& striped, const Clip& clean, const HandRange& range) {
     return ResidualPercent(SearchAndCorrect(striped, range), clean);
 }
@@ -33,12 +39,12 @@ void PrintScenario(const ClipScenario& s) {
     const AutoChoice choice = RunAutoSearch(striped, &looked_at);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     const std::string auto_figure =
-        choice.found ? std::to_string(Corrected(striped, clean, ChosenRange(choice))).substr(0, 5) : "refused";
+        choice.found ? Figure(Corrected(striped, clean, ChosenRange(choice))) : "refused";
     const HandRange& h = s.hand;
     const std::string floor =
-        s.recipe.stripes ? std::to_string(ResidualPercent(CorrectWithTruePattern(striped), clean)).substr(0, 4) : "-";
+        s.recipe.stripes ? Figure(ResidualPercent(CorrectWithTruePattern(striped), clean)) : "-";
     const double dialog = Corrected(striped, clean, DialogDefaultRange(striped));
-    std::printf("%-16s %6.2f %8s %6.2f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
+    std::printf("%-16s %6.2f %8s %6.3f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
                 auto_figure.c_str(), Corrected(striped, clean, h), dialog, floor.c_str(), h.first, h.last, h.frames);
     if (choice.found)
         std::printf("auto %d-%d x%d (%s), ", choice.first, choice.last, choice.frames,

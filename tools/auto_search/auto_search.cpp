@@ -45,6 +45,16 @@ constexpr double kFlatPreference = 1.1;
 const char kWhatToDo[] =
     "give a range over a flat region with --search FIRST,LAST,FRAMES, or search a longer clip of moving picture";
 
+// The 32-bit build's analysis is compiled for SSE2 (every x86-64 processor
+// has it).
+bool HasSse2() {
+#if defined(__i386__)
+    return __builtin_cpu_supports("sse2");
+#else
+    return true;
+#endif
+}
+
 std::string Percent(double v) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f %%", v);
@@ -54,6 +64,7 @@ std::string Percent(double v) {
 
 struct AutoSearch::State {
     int width = 0, height = 0, bits = 8, available = 0;
+    bool sse2 = true;
     std::vector<int> wanted;  // increasing
     std::vector<ReducedFrame> frames;
 };
@@ -68,6 +79,8 @@ void AutoSearch::Begin(int width, int height, int bits, int frames_available) {
     s.height = std::max(height, 0);
     s.bits = bits;
     s.available = std::max(frames_available, 0);
+    s.sse2 = HasSse2();
+    if (!s.sse2) return;  // wants no frame, and refuses
     const double frame_bytes = double(BlockCount(s.height)) * s.width * 2 + 1;
     const int budget = std::clamp(int(kMemoryBudget / frame_bytes), kHeadFrames, kMaxFrames);
     const int count = std::min(s.available, budget);
@@ -156,6 +169,7 @@ std::string Lines(int first, int last) { return "lines " + std::to_string(first)
 AutoChoice AutoSearch::Choose() {
     const State& s = *state_;
     const int blocks = BlockCount(s.height);
+    if (!s.sse2) return Refusal("this processor lacks SSE2, which the automatic choice needs");
     if (s.frames.size() < 2)
         return Refusal("with " + std::to_string(s.frames.size()) +
                        " frame to look at, stripes cannot be told from the picture");
