@@ -80,7 +80,9 @@ TEST_P(ProcessFramePath, HandWorkedFrameAtHalfStrength) {
 }
 
 TEST_F(ProcessFrameTest, TableStartsNeutral) {
-    for (std::int16_t gain : NeutralGains()) ASSERT_EQ(gain, kNeutralGain);
+    // 1.0 in the gains' fixed point is 2^14, in every one of the 4096 columns.
+    ASSERT_EQ(NeutralGains().size(), 4096u);
+    for (std::int16_t gain : NeutralGains()) ASSERT_EQ(gain, 16384);
     // The table itself, unless a test before this one changed it and failed
     // to restore it: it must read the same as the neutral row.
     EXPECT_TRUE(saved_ == NeutralGains());
