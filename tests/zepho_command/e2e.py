@@ -49,11 +49,13 @@ TAGS = ("-vf", "setsar=4/3", "-color_primaries", "bt709", "-color_trc", "bt709",
         "-color_range", "tv", "-metadata", "title=a striped clip")
 
 
-def make_clip(path, seconds=2, audio="aac", extra=()):
-    """testsrc2 above a grey band, the pattern on the luminance, 25 frames/s, a sine tone."""
-    ffmpeg("-f", "lavfi", "-i", f"testsrc2=size={WIDTH}x{HEIGHT - BAND}:rate=25:duration={seconds}",
+def make_clip(path, seconds=2, audio="aac", extra=(), pan=False):
+    """testsrc2 above a grey band, the pattern on the luminance, 25 frames/s, a sine tone; with
+    `pan`, the picture moves 3 pixels a frame sideways (a picture twice as wide, cropped)."""
+    source_width, crop = (2 * WIDTH, f"crop={WIDTH}:{HEIGHT - BAND}:'n*3':0,") if pan else (WIDTH, "")
+    ffmpeg("-f", "lavfi", "-i", f"testsrc2=size={source_width}x{HEIGHT - BAND}:rate=25:duration={seconds}",
            "-f", "lavfi", "-i", f"sine=frequency=440:duration={seconds}", *extra,
-           "-vf", f"pad={WIDTH}:{HEIGHT}:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*({PATTERN}),0,255)'"
+           "-vf", f"{crop}pad={WIDTH}:{HEIGHT}:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*({PATTERN}),0,255)'"
                   f":cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p",
            "-c:v", "libx264", "-crf", "16", "-c:a", audio, "-shortest", path)
 
@@ -294,8 +296,17 @@ def case_interrupt(root, build, work):
 
 
 def case_default_search(root, build, work):
+    # A picture that hardly moves cannot be told from stripes: refused, and nothing written.
+    still = os.path.join(work, "still.mp4")
+    make_clip(still, seconds=2)
+    refused = os.path.join(work, "refused.mp4")
+    done = zepho(root, build, still, refused)
+    check(done.returncode == 6, f"--search auto on a still picture ends with 6, not {done.returncode}")
+    check(not os.path.exists(refused) and not os.path.exists(refused + ".part"), "a refusal writes no output")
+
+    # The picture panning above the band: the host finds the band.
     source = os.path.join(work, "striped.mp4")
-    make_clip(source, seconds=4)
+    make_clip(source, seconds=4, pan=True)
     out = os.path.join(work, "fixed.mp4")
     report = os.path.join(work, "report")
     done = zepho(root, build, source, out, "--report", report)
