@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/support/search_measure.h"
 
@@ -33,6 +34,8 @@ double TrueDepthPercent(int width) {
     for (int x = 0; x < width; ++x) squares += std::pow(StripeGain(x) / mean - 1, 2) / width;
     return 100 * std::sqrt(squares);
 }
+
+double PatternErrorPercent(const std::vector<double>& pattern);
 
 bool Overlaps(const AutoChoice& c, int first, int last) { return c.first <= last && c.last >= first; }
 
@@ -73,6 +76,7 @@ TEST_P(AutoSearchClips, LeavesNoMoreThanTheHandPickedRangeOrRefuses) {
         EXPECT_FALSE(choice.found) << choice.why;
         EXPECT_NE(choice.refusal.find("--search FIRST,LAST,FRAMES"), std::string::npos) << choice.refusal;
         EXPECT_EQ(choice.refusal.find('\n'), std::string::npos);
+        if (s.name == "static" || s.name == "tilt") EXPECT_TRUE(choice.pattern.empty()) << "no motion to learn from";
         return;
     }
     ASSERT_TRUE(choice.found) << choice.refusal;
@@ -94,6 +98,21 @@ TEST_P(AutoSearchClips, LeavesNoMoreThanTheHandPickedRangeOrRefuses) {
     EXPECT_LE(chosen, std::hypot(1.5 * choice.expected_residual_percent, floor) + 0.05) << "floor " << floor;
     EXPECT_LE(choice.expected_residual_percent, 0.5 * choice.stripe_depth_percent);
     EXPECT_FALSE(choice.why.empty());
+    EXPECT_EQ(choice.pattern.size(), std::size_t(clips.striped.width));
+    EXPECT_LT(PatternErrorPercent(choice.pattern), 0.1 * input) << "the learnt pattern, against the true one";
+}
+
+// The learnt pattern (mean 1, a gain per column) against the true one
+// scaled to a mean of 1: the rms of their difference, in percent; 100 when
+// it is not a gain per column of mean 1.
+double PatternErrorPercent(const std::vector<double>& pattern) {
+    const int width = int(pattern.size());
+    double mean = 0, true_mean = 0;
+    for (int x = 0; x < width; ++x) mean += pattern[x] / width, true_mean += StripeGain(x) / width;
+    if (width == 0 || std::fabs(mean - 1) > 1e-9) return 100;
+    double squares = 0;
+    for (int x = 0; x < width; ++x) squares += std::pow(pattern[x] - StripeGain(x) / true_mean, 2) / width;
+    return 100 * std::sqrt(squares);
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, AutoSearchClips, ::testing::ValuesIn(ClipScenarios()),

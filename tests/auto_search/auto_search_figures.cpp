@@ -3,7 +3,9 @@
 // that AutoSearch chooses, over the range picked by hand, and over the
 // dialog's own range, and the floor (the exact inverse of the known pattern:
 // what the clip's clipped samples leave whatever the gains), with what
-// AutoSearch chose and how sure it was.
+// AutoSearch chose and how sure it was; and what the host's guard against a
+// harmful correction says the gains of the auto, hand and default ranges
+// leave of the pattern that AutoSearch learnt, and which it refuses.
 //
 //   auto_search_figures [SCENARIO...]
 #include <chrono>
@@ -11,6 +13,7 @@
 #include <string>
 
 #include "tests/support/search_measure.h"
+#include "tools/zepho_host/stripe_depth.h"
 
 namespace {
 std::string Figure(double percent) {
@@ -21,6 +24,15 @@ std::string Figure(double percent) {
 
 double Corrected(const Clip& striped, const Clip& clean, const HandRange& range) {
     return ResidualPercent(SearchAndCorrect(striped, range), clean);
+}
+
+// What the host's guard says the gains of `range` leave of the learnt
+// pattern, and whether it refuses them.
+void PrintGuard(const char* name, const Clip& striped, const AutoChoice& choice, const HandRange& range) {
+    const std::vector<std::int16_t> gains = SearchGains(striped, range);
+    const PatternLeft left = PatternLeftByGains(choice.pattern, gains.data(), int(gains.size()));
+    const bool refused = !PatternHarmRefusal(left, range.first, range.last, range.start, range.frames).empty();
+    std::printf(" %s %.2f%s", name, left.left_percent, refused ? " (refused)" : "");
 }
 
 void PrintScenario(const ClipScenario& s) {
@@ -53,6 +65,13 @@ void PrintScenario(const ClipScenario& s) {
                 choice.stripe_depth_percent, choice.expected_residual_percent, choice.pattern_uncertainty_percent,
                 looked_at, ms);
     if (!choice.found) std::printf("%16s refusal: %s\n", "", choice.refusal.c_str());
+    if (!choice.pattern.empty()) {
+        std::printf("%16s the host's guard, of the learnt pattern:", "");
+        if (choice.found) PrintGuard("auto", striped, choice, ChosenRange(choice));
+        PrintGuard("hand", striped, choice, h);
+        PrintGuard("default", striped, choice, DialogDefaultRange(striped));
+        std::printf("\n");
+    }
 }
 }  // namespace
 

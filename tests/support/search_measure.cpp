@@ -58,8 +58,10 @@ double ResidualPercent(const Clip& clip, const Clip& clean) {
     return 100 * std::sqrt(squares / double(width));
 }
 
-Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replaced) {
-    const GainRow saved = ColumnGainTable;
+namespace {
+// Leaves in ColumnGainTable the gains the estimation writes for `range`,
+// over a neutral table; true when it replaced them.
+bool Search(const Clip& striped, const HandRange& range) {
     ColumnGainTable = NeutralGains();
     HostServiceTable services{};
     services.frame_image = ServeFrame;
@@ -67,12 +69,27 @@ Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replace
     served_clip = &striped;
     served_current = range.start;
     int edit_tag = 0;
-    const bool ok = EstimateColumnGains(striped.width, range.first, range.last, range.frames, &edit_tag, &services,
-                                        striped.width) == 1;
+    return EstimateColumnGains(striped.width, range.first, range.last, range.frames, &edit_tag, &services,
+                               striped.width) == 1;
+}
+}  // namespace
+
+Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replaced) {
+    const GainRow saved = ColumnGainTable;
+    const bool ok = Search(striped, range);
     if (replaced) *replaced = ok;
     Clip out = ok ? CorrectWithTable(striped) : striped;
     ColumnGainTable = saved;
     return out;
+}
+
+std::vector<std::int16_t> SearchGains(const Clip& striped, const HandRange& range, bool* replaced) {
+    const GainRow saved = ColumnGainTable;
+    const bool ok = Search(striped, range);
+    if (replaced) *replaced = ok;
+    std::vector<std::int16_t> gains(ColumnGainTable.begin(), ColumnGainTable.begin() + striped.width);
+    ColumnGainTable = saved;
+    return gains;
 }
 
 Clip CorrectWithTruePattern(const Clip& striped) {

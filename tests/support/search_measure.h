@@ -7,6 +7,9 @@
 // the scene into stripes leaves more than the input had.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "tests/support/clip_scenarios.h"
 #include "tests/support/striped_clip.h"
 #include "tools/auto_search/auto_search.h"
@@ -19,6 +22,10 @@ double ResidualPercent(const Clip& clip, const Clip& clean);
 // `replaced` tells whether the estimation replaced the gains; when it did
 // not, the clip comes back uncorrected.
 Clip SearchAndCorrect(const Clip& striped, const HandRange& range, bool* replaced = nullptr);
+
+// The gains that EstimateColumnGains writes for `range` (neutral where it
+// replaced nothing; `replaced` tells which), its first clip.width entries.
+std::vector<std::int16_t> SearchGains(const Clip& striped, const HandRange& range, bool* replaced = nullptr);
 
 // The clip corrected with the exact inverse of the known pattern (scaled to
 // a mean of 1): the floor that no range can go below, above 0 where the

@@ -76,7 +76,8 @@ double Figure(const std::string& err, const char* before_text) {
 // Every clip a range can be found for: the gains come within 1.25 times the
 // hand-picked range's residual (or 0.35 %) of the pattern, the chosen lines
 // keep off the black bars and the edges, the host's depth after is below
-// the depth before, and the summary tells why and how sure.
+// the depth before, and the summary tells why and how sure, and what the
+// gains leave of the learnt pattern.
 TEST(HostAutoSearch, MeasuresThePatternOnEveryUsableClip) {
     struct Case {
         const char* scenario;
@@ -111,6 +112,15 @@ TEST(HostAutoSearch, MeasuresThePatternOnEveryUsableClip) {
         EXPECT_LE(after, before) << run.err;
         EXPECT_TRUE(Exists("auto_out.y4m"));
         const double automatic = ResidualPercent(CsvGains(ReadFile("auto_gains.csv")));
+        // The guard's figure: what the gains leave of the pattern the
+        // analysis learnt, near what they leave of the true one, and well
+        // within the half of the depth beyond which the host refuses.
+        const double depth = Figure(run.err, "; stripes ");
+        const double left = Figure(run.err, "the gains leave ");
+        EXPECT_GT(depth, 4) << run.err;
+        EXPECT_GE(left, 0) << run.err;
+        EXPECT_NEAR(left, automatic, 0.3) << run.err;
+        EXPECT_LE(left, 0.1 * depth) << run.err;
 
         const HandRange& h = s->hand;
         const std::string hand_range = std::to_string(h.first) + "," + std::to_string(h.last) + "," +

@@ -1,6 +1,7 @@
 // The stripe depth the host reports and judges --search auto by: column
 // sums of luma planes as the clip stores them, the depth of column means,
-// and the depth the filter's gains are predicted to leave.
+// the depth the filter's gains are predicted to leave, and what they leave
+// of the pattern the analysis learnt.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -89,6 +90,65 @@ TEST(StripeDepth, RefusesOnlyADeeperResult) {
               "--search auto: the correction would leave lines 10-20 of frames 3-7 more uneven than they were (stripe "
               "depth 0.51 % after, 0.50 % before); nothing is written: give a range over a flat region with --search "
               "FIRST,LAST,FRAMES");
+}
+
+TEST(StripeDepth, WhatTheGainsLeaveOfTheLearntPattern) {
+    // The pattern 1.6, 0.8, 0.8, 0.8 (mean 1): deviations 0.6, −0.2 × 3,
+    // rms sqrt(0.48 / 4) = 34.64 %. Its exact inverse is 10240, 20480 × 3.
+    const std::vector<double> pattern = {1.6, 0.8, 0.8, 0.8};
+    const double depth = 100 * std::sqrt(0.12);
+    struct Case {
+        const char* what;
+        std::vector<std::int16_t> gains;
+        int columns;
+        double left, depth;
+    } cases[] = {
+        {"the inverse", {10240, 20480, 20480, 20480}, 4, 0, depth},
+        {"the inverse at half the scale", {5120, 10240, 10240, 10240}, 4, 0, depth},
+        {"a failed search: every gain 1.0", {16384, 16384, 16384, 16384}, 4, depth, depth},
+        // r = 1, 1, 1.2, 0.8: the scene's unevenness carved in, sqrt(0.08 / 4).
+        {"the range's own picture", {10240, 20480, 24576, 16384}, 4, 100 * std::sqrt(0.02), depth},
+        // A column left at 1.0 keeps its 0.8: r = 1, 1, 1, 0.8, mean 0.95;
+        // deviations 1/19 × 3 and −3/19: sqrt((3 + 9) / 361 / 4) = √3 / 19.
+        {"one column left at 1.0", {10240, 20480, 20480, 16384}, 4, 100 * std::sqrt(3.0) / 19, depth},
+        // A negative gain counts as 0: r = 0, 1, 1, 1, mean 3/4; deviations
+        // −1 and 1/3 × 3: sqrt((1 + 3/9) / 4) = 1 / √3.
+        {"a negative gain", {-5, 20480, 20480, 20480}, 4, 100 / std::sqrt(3.0), depth},
+        {"no brightness left", {0, 0, 0, 0}, 4, 100, depth},
+        // The first two columns only: p = 1.6, 0.8 over their mean 1.2,
+        // 4/3 and 2/3: 33.33 % deep.
+        {"two columns measured", {10240, 20480, 0, 0}, 2, 0, 100.0 / 3},
+        {"more columns than the pattern", {10240, 20480, 20480, 20480, 0}, 5, 0, depth},
+        {"no column", {}, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const PatternLeft left = PatternLeftByGains(pattern, c.gains.data(), c.columns);
+        EXPECT_NEAR(left.left_percent, c.left, 1e-9) << c.what;
+        EXPECT_NEAR(left.depth_percent, c.depth, 1e-9) << c.what;
+    }
+    const std::int16_t gains[] = {16384, 16384};
+    const PatternLeft none = PatternLeftByGains({}, gains, 2);
+    EXPECT_EQ(none.left_percent, 0) << "no pattern learnt";
+    EXPECT_EQ(none.depth_percent, 0) << "no pattern learnt";
+}
+
+TEST(StripeDepth, RefusesGainsThatLeaveMoreThanHalfThePattern) {
+    struct Case {
+        double left, depth;
+        bool refused;
+    } cases[] = {
+        {0.1, 5, false}, {2.5, 5, false}, {2.51, 5, true}, {5, 5, true}, {14, 5, true}, {0, 0, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PatternHarmRefusal({c.left, c.depth}, 16, 303, 0, 1).empty(), !c.refused)
+            << c.left << " of " << c.depth;
+    EXPECT_EQ(PatternHarmRefusal({9.02, 5.12}, 16, 303, 0, 1),
+              "--search auto: the search over lines 16-303 of 1 frame from frame 0 would leave 9.02 % of column "
+              "pattern in the clip against its 5.12 % stripes (more than half: the gains follow the picture there, "
+              "not the stripes); nothing is written: give a range over a flat region with --search FIRST,LAST,FRAMES, "
+              "or search a longer clip of moving picture");
+    EXPECT_NE(PatternHarmRefusal({3, 5}, 8, 99, 2, 16).find("lines 8-99 of 16 frames from frame 2"),
+              std::string::npos);
 }
 
 TEST(StripeDepth, TheChoiceInOnePhrase) {

@@ -163,6 +163,15 @@ RangeScore BestOver(const ScoreInput& input, const std::vector<int>& counts) {
     return best;
 }
 
+// The column gains of a log pattern, scaled to a mean of 1.
+std::vector<double> RelativeGains(const std::vector<double>& log_gain) {
+    std::vector<double> gains(log_gain.size());
+    double sum = 0;
+    for (std::size_t x = 0; x < gains.size(); ++x) sum += gains[x] = std::exp(log_gain[x]);
+    for (double& g : gains) g *= double(gains.size()) / sum;
+    return gains;
+}
+
 std::string Lines(int first, int last) { return "lines " + std::to_string(first) + "-" + std::to_string(last); }
 }  // namespace
 
@@ -213,6 +222,7 @@ AutoChoice AutoSearch::Choose() {
     c.stripe_depth_percent = pattern.depth_percent;
     c.expected_residual_percent = best.residual_percent;
     c.pattern_uncertainty_percent = pattern.uncertainty_percent;
+    c.pattern = RelativeGains(pattern.log_gain);
     if (pattern.depth_percent < kMinDepthPercent) {
         c.refusal = "the clip shows no stripes to speak of (" + Percent(pattern.depth_percent) +
                     " deep), so there is nothing to search for; to search anyway, give a range with "

@@ -42,6 +42,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // A clip's luma plane as YUV4MPEG2 stores it: `height` rows of `width`
 // samples, one byte each at 8 bits, two little-endian bytes above 8 bits.
@@ -95,6 +96,14 @@ struct AutoChoice {
     double stripe_depth_percent = 0;
     double expected_residual_percent = 0;
     double pattern_uncertainty_percent = 0;
+    // The stripe pattern learnt from motion: the relative gain of each
+    // column of the clip (the stripes' brightness there over their mean),
+    // scaled to a mean of 1; column x of the striped clip is about its clean
+    // self times pattern[x]. A column that the motion never showed (too dark
+    // or clipped in every frame looked at) holds about 1. Empty when no
+    // pattern was learnt (no motion to learn from); filled in a refusal too
+    // where it was. The host judges the gains the search wrote against it.
+    std::vector<double> pattern;
     // One phrase for the summary, e.g. "flat band: lines 420-455 are the same
     // across the width".
     std::string why;

@@ -9,6 +9,7 @@
 
 #include "tools/auto_search/auto_search.h"
 #include "tools/zepho_host/host_options.h"
+#include "tools/zepho_host/stripe_depth.h"
 
 struct AutoRange {
     AutoChoice choice;
@@ -16,6 +17,7 @@ struct AutoRange {
     int frames_offered = 0;    // frames it looked at
     double seconds = 0;        // the look, reading included
     double reading_seconds = 0;  // of which counting the frames and reading their luma
+    PatternLeft left;            // what the gains the search wrote leave of the learnt pattern
 };
 
 // Runs the analysis over the opened clip before its first frame is taken.

@@ -98,3 +98,38 @@ std::string HarmRefusal(double before, double after, int first, int last, int st
                   leaves, first, last, start, start + frames - 1, after, before);
     return line;
 }
+
+namespace {
+// The rms deviation from 1, in percent, of v scaled to a mean of 1; 100 when
+// its mean is not above 0.
+double RmsOfScaledPercent(const std::vector<double>& v) {
+    double sum = 0;
+    for (double e : v) sum += e;
+    if (v.empty()) return 0;
+    if (!(sum > 0)) return 100;
+    const double mean = sum / double(v.size());
+    double squares = 0;
+    for (double e : v) squares += (e / mean - 1) * (e / mean - 1);
+    return 100 * std::sqrt(squares / double(v.size()));
+}
+}  // namespace
+
+PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::int16_t* gains, int columns) {
+    const std::size_t n = std::min(pattern.size(), std::size_t(std::max(columns, 0)));
+    const std::vector<double> p(pattern.begin(), pattern.begin() + std::ptrdiff_t(n));
+    std::vector<double> kept(n);
+    for (std::size_t x = 0; x < n; ++x) kept[x] = std::max(gains[x], std::int16_t(0)) / 16384.0 * p[x];
+    return {RmsOfScaledPercent(kept), RmsOfScaledPercent(p)};
+}
+
+std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames) {
+    if (left.left_percent <= kMaxPatternLeftShare * left.depth_percent) return "";
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "--search auto: the search over lines %d-%d of %d frame%s from frame %d would leave %.2f %% of "
+                  "column pattern in the clip against its %.2f %% stripes (more than half: the gains follow the "
+                  "picture there, not the stripes); nothing is written: give a range over a flat region with "
+                  "--search FIRST,LAST,FRAMES, or search a longer clip of moving picture",
+                  first, last, frames, frames == 1 ? "" : "s", start, left.left_percent, left.depth_percent);
+    return line;
+}

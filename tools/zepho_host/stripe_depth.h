@@ -51,6 +51,38 @@ std::vector<double> Means(const ColumnMeasure& measure);
 // through the filter, "left" after), or "" when it made nothing worse.
 std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves);
 
+// What the filter's gains leave of the stripe pattern that the analysis
+// learnt from motion (AutoChoice::pattern, p), in the whole clip rather than
+// in the searched lines alone, which the search evens out whatever it
+// chose. Corrected, column x of the clip is its clean self times p(x) ×
+// g(x) ÷ 16384, so r(x) = g(x) ÷ 16384 × p(x), scaled to a mean of 1 over
+// columns 0..columns − 1, is the column pattern it keeps: its rms deviation
+// from 1 is what the correction leaves; p's own, the depth it started from.
+// A column the estimation left at 1.0 (too dark, or its quotient above the
+// limit) keeps its stripe: r = p there. The gains are judged at full
+// strength: a partial strength only blends the clip between its input and
+// that, and leaves no more than the larger of the two. A gain below 0 counts
+// as 0; gains that leave no brightness at all leave 100 %.
+struct PatternLeft {
+    double left_percent = 0;   // rms of r − 1, in percent
+    double depth_percent = 0;  // rms of p ÷ its mean − 1, in percent
+};
+// Over the first `columns` columns (those the search measured), cut to the
+// pattern's; both 0 where there is no pattern.
+PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::int16_t* gains, int columns);
+
+// Gains that leave more than this share of the depth are refused: they
+// are not clearly better than no correction (the pattern they leave is the
+// picture of the searched range, carved into every frame). The analysis
+// refuses a range predicted to leave as much, by the same rule; this judges
+// the gains the filter actually wrote.
+inline constexpr double kMaxPatternLeftShare = 0.5;
+
+// The refusal of gains measured over lines first..last of `frames` frames
+// from frame `start` that leave more than kMaxPatternLeftShare of the
+// depth, or "" when they do not.
+std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames);
+
 // "auto: lines 250-289, 5 frames from frame 0 (flat band: ...); stripes
 // 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain"
 std::string DescribeAutoChoice(const AutoChoice& choice);

@@ -8,7 +8,8 @@
 //   clip_server      the clip behind the host's services, and the read-ahead
 //   search_button    the button, the dialog and the search's time limit
 //   auto_range       --search auto: the analysis's look at the clip first
-//   stripe_depth     the stripes in the chosen range before and after
+//   stripe_depth     the stripes in the chosen range before and after, and
+//                    what the gains leave of the pattern the analysis learnt
 //   gain_block       the 8192-byte gain block as a file
 //   outputs          the outputs, committed together when complete
 //   background_job   the threads that read and write the clip beside the work
@@ -81,8 +82,10 @@ void RefuseHarm(double before, double after, const Options& typed, const char* l
 }
 
 // The analysis's choice, the search there before frame 0 goes through the
-// filter, and the depth the gains would leave, judged before anything is
-// written.
+// filter, and what its gains would leave, judged before anything is
+// written: of the stripe pattern learnt from motion, in the whole clip (a
+// range that took the picture for stripes), and in the chosen lines and
+// frames (a search that failed there).
 SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRange& automatic, Options& typed) {
     automatic = ChooseAutoRange(o);
     typed = WithChosenRange(o, automatic.choice);
@@ -92,6 +95,10 @@ SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRang
     EndReadAhead();
     CheckSearch(typed, search);
     const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
+    automatic.left = PatternLeftByGains(automatic.choice.pattern, gains, search.measure.Columns());
+    const std::string refusal =
+        PatternHarmRefusal(automatic.left, typed.first, typed.last, typed.start, typed.frames);
+    if (!refusal.empty()) Fail(kExitSearch, refusal);
     RefuseHarm(StripeDepthPercent(Means(search.measure), kHostBits),
                StripeDepthPercent(CorrectedMeans(search.measure, gains, table->track_values[0]), kHostBits), typed,
                "would leave");
@@ -226,9 +233,11 @@ int Run(const Options& o) {
                    ", confirmed " + Triple(search.confirmed) + "): gain table replaced; " +
                    Describe(Summarize(search.measure, gains));
     if (o.automatic) {
-        char depth[160];
-        std::snprintf(depth, sizeof depth, "; stripe depth in the chosen lines and frames %.2f %% before, %.2f %% after",
-                      depth_before, depth_after);
+        char depth[224];
+        std::snprintf(depth, sizeof depth,
+                      "; the gains leave %.2f %% of the learnt pattern; stripe depth in the chosen lines and frames "
+                      "%.2f %% before, %.2f %% after",
+                      automatic.left.left_percent, depth_before, depth_after);
         summary += depth;
     }
     if (!o.search)
