@@ -45,7 +45,7 @@ void CheckPlace(const std::string& name, const AutoChoice& c, int height) {
     EXPECT_LE(c.last, height - 9) << "the frame's bottom edge";
     EXPECT_LE(c.first, c.last);
     EXPECT_EQ(c.start, 0);
-    if (name == "band-under-pan" || name == "band-10bit" || name == "clipped-band") {
+    if (name == "band-under-pan" || name == "band-10bit" || name == "clipped-band" || name == "quiet-band") {
         EXPECT_EQ(c.reason, AutoReason::kFlatBand);
         EXPECT_GE(c.first, 250);
         EXPECT_LE(c.last, 289);

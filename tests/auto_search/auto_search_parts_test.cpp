@@ -1,7 +1,7 @@
 // The parts of the automatic range choice on small synthetic input: the
 // reduction of a frame at every depth, the shift between two profiles, the
-// frames the analysis asks for, and its refusals where it has too little to
-// go on.
+// frames the analysis asks for, its refusals where it has too little to go
+// on, and the prediction of the estimation's truncation.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +10,7 @@
 
 #include "tools/auto_search/auto_search.h"
 #include "tools/auto_search/luma_blocks.h"
+#include "tools/auto_search/range_score.h"
 #include "tools/auto_search/shift_match.h"
 
 namespace {
@@ -166,5 +167,54 @@ TEST(AutoSearchRefusals, FramesItDidNotAskForOrOfAnotherSizeAreIgnored) {
     search.Add(5, {bytes.data(), 64, 64, 8});  // not wanted
     search.Add(0, {bytes.data(), 32, 64, 8});  // another width
     EXPECT_FALSE(search.Choose().found);
+}
+
+// The estimation's truncation of luma ÷ N as the prediction models it, on
+// `frames` reduced frames of 3 blocks × 64 columns: column x holds host
+// level 1920 + 16 (x mod 7) in every line (the pattern learnt, so that
+// nothing but the arithmetic is left), moved by ±`swing` on alternate
+// frames. A flat column's v mod N is the same in all its pixels, so its
+// average errs by it whole: about √((N² − g²) ÷ 12) ÷ 1950 (the mean
+// level) with g = gcd(step, N). A column that swings far over N averages the errors out.
+double PredictedTruncation(int frames, int step, int swing) {
+    constexpr int kWidth = 64, kBlocks = 3;
+    std::vector<ReducedFrame> reduced(frames);
+    ScoreInput input;
+    for (int f = 0; f < frames; ++f) {
+        ReducedFrame& r = reduced[f];
+        r.frame = f;
+        r.clipped.assign(kBlocks, 0);
+        for (int b = 0; b < kBlocks; ++b)
+            for (int x = 0; x < kWidth; ++x)
+                r.sums.push_back(std::uint16_t(16 * (1920 + 16 * (x % 7) + (f % 2 ? swing : -swing))));
+    }
+    for (int x = 0; x < kWidth; ++x) input.stripe_gain.push_back((1920 + 16 * (x % 7)) / 1920.0);
+    input.frames = &reduced;
+    input.width = kWidth;
+    input.blocks = kBlocks;
+    input.first_usable = 0;
+    input.last_usable = kBlocks - 1;
+    input.sample_step = step;
+    return PredictRange(input, 0, kBlocks - 1, frames);
+}
+
+TEST(AutoSearchPrediction, TruncationErrsWholeOnFlatColumnsAndAveragesOutOnMovingOnes) {
+    struct Case {
+        int frames, step, swing;
+        double low, high;  // percent
+    };
+    const Case cases[] = {
+        {16, 16, 0, 0, 0.05},     // 8 bits, N divides 16: nothing truncated
+        {100, 16, 0, 1.3, 1.7},   // 8 bits, g = 4: √(9984 ÷ 12) ÷ 1950 = 1.48 %
+        {100, 16, 256, 0, 0.05},  // the same, swinging by ±256: (N² − g²) ÷ (12 N L) is tiny
+        {16, 4, 0, 0.2, 0.26},    // 10 bits, g = 4: √(240 ÷ 12) ÷ 1950 = 0.23 %
+        {4, 4, 0, 0, 0.05},       // 10 bits, N divides 4
+        {25, 1, 4, 0.2, 0.26},    // 12 bits, a swing of ±4 keeps exp(−4π² · 16 ÷ 625) = 0.36 of 624 ÷ 12: 0.22 %
+    };
+    for (const Case& c : cases) {
+        const double predicted = PredictedTruncation(c.frames, c.step, c.swing);
+        EXPECT_GE(predicted, c.low) << c.frames << " frames, step " << c.step << ", swing " << c.swing;
+        EXPECT_LE(predicted, c.high) << c.frames << " frames, step " << c.step << ", swing " << c.swing;
+    }
 }
 }  // namespace

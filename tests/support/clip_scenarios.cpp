@@ -41,6 +41,15 @@ ClipRecipe Unstriped(ClipRecipe r) {
     return r;
 }
 
+// Noise of this rms (8-bit levels) instead of the usual 1, each draw
+// lasting `frames` frames and `lines` lines.
+ClipRecipe Quiet(ClipRecipe r, double noise, int frames, int lines) {
+    r.noise = noise;
+    r.noise_hold = frames;
+    r.noise_lines = lines;
+    return r;
+}
+
 ClipRecipe WithFence(ClipRecipe r, Fence fence) {
     r.fences.push_back(fence);
     return r;
@@ -52,6 +61,9 @@ std::vector<ClipScenario> MakeScenarios() {
     return {
         {"band-under-pan", "building.pgm", WithBand(Dimmed(Pan(3, 40)), {250, 289, 120, 120}), {256, 283, 5, 0}, false,
          "a grey bar (lines 250-289) under a panning facade"},
+        {"quiet-band", "building.pgm", Quiet(WithBand(Dimmed(Pan(3, 120)), {250, 289, 120, 120}), 0.3, 20, 16),
+         {256, 283, 16, 0}, false,
+         "band-under-pan over 120 frames under faint codec-like noise (20 frames × 16 lines a draw)"},
         {"sky-gradient", "home.pgm", WithBand(Pan(2, 40), {0, 99, 200, 150}), {8, 91, 5, 0}, false,
          "a sky-like band (lines 0-99, 200 down to 150) above a panning building"},
         {"pan-no-band", "aero1.pgm", Pan(4, 160), {16, 303, 160, 0}, false,

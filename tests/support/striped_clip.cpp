@@ -55,6 +55,20 @@ struct Noise {
     }
 };
 
+// One draw of the noise for every sample, the same over `noise_lines`
+// lines.
+void DrawNoise(Noise& noise, const ClipRecipe& r, std::vector<double>& drawn) {
+    const std::size_t width = std::size_t(r.width);
+    for (int y = 0; y < r.height; ++y) {
+        double* row = drawn.data() + std::size_t(y) * width;
+        if (y % std::max(r.noise_lines, 1) != 0) {
+            std::copy(row - width, row, row);
+            continue;
+        }
+        for (std::size_t x = 0; x < width; ++x) row[x] = r.noise * noise.Gaussian();
+    }
+}
+
 // The clean picture of frame f, line y, column x, in 8-bit levels.
 double SceneAt(const GreyPhoto& photo, const ClipRecipe& r, int f, int x, int y) {
     if (y < r.black_top || y >= r.height - r.black_bottom) return r.black_level;
@@ -102,11 +116,13 @@ Clip MakeStripedClip(const GreyPhoto& photo, const ClipRecipe& r) {
     const double scale = std::ldexp(1.0, r.bits - 8);
     const double top = std::ldexp(1.0, r.bits) - 1;
     Noise noise(r.seed);
+    std::vector<double> drawn(std::size_t(r.width) * r.height);
     for (int f = 0; f < r.frames; ++f) {
+        if (f % std::max(r.noise_hold, 1) == 0) DrawNoise(noise, r, drawn);
         std::vector<std::uint16_t> luma(std::size_t(r.width) * r.height);
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x) {
-                double v = SceneAt(photo, r, f, x, y) + r.noise * noise.Gaussian();
+                double v = SceneAt(photo, r, f, x, y) + drawn[std::size_t(y) * r.width + x];
                 if (r.stripes) v *= StripeGain(x);
                 luma[std::size_t(y) * r.width + x] = std::uint16_t(std::clamp(std::round(v * scale), 0.0, top));
             }

@@ -64,6 +64,12 @@ struct ClipRecipe {
     double black_level = 0;
     std::vector<Fence> fences;
     double noise = 1.0;  // rms of gaussian noise, 8-bit levels
+    // Frames and lines that one draw of the noise lasts: above 1, the noise
+    // that a codec leaves on a flat area, smooth within its blocks and
+    // copied from frame to frame, so that it averages out only over many
+    // frames.
+    int noise_hold = 1;
+    int noise_lines = 1;
     bool stripes = true;
     unsigned seed = 1;
 };

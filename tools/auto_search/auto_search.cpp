@@ -197,6 +197,8 @@ AutoChoice AutoSearch::Choose() {
     input.last_usable = std::min(blocks - 1, (s.height - kEdgeLines - kBlockLines) / kBlockLines);
     for (double g : pattern.log_gain) input.stripe_gain.push_back(std::exp(g));
     input.depth_percent = pattern.depth_percent;
+    // The host's 12-bit scale: a sample of fewer bits is shifted up to it.
+    input.sample_step = s.bits < 12 ? 1 << (12 - s.bits) : 1;
 
     const int head = std::min<int>(kHeadFrames, std::min<int>(s.available, int(s.frames.size())));
     std::vector<int> few_counts, many_counts;

@@ -8,8 +8,11 @@
 // stripe(x) ÷ a(x), scaled to a mean of 1: the range's own scene unevenness.
 // To this the prediction adds the estimation's integer arithmetic: every
 // pixel's luma ÷ N is truncated (the average comes out about (N − 1) ÷ 2
-// low), and the average itself is an integer (a rounding error of
-// 1 ÷ √12 levels, over a(x)).
+// low, and its error differs from column to column: by little where the
+// column's values spread over far more than N, by as much as a pixel's own
+// error where they hardly vary, as on a flat band; not at all where N
+// divides the samples' step), and the average itself is an integer (a
+// rounding error of 1 ÷ √12 levels, over a(x)).
 #pragma once
 
 #include <cstdint>
@@ -38,6 +41,7 @@ struct ScoreInput {
     int first_usable = 0, last_usable = -1;  // blocks away from the frame's edges
     std::vector<double> stripe_gain;         // per column, the learnt pattern (mean about 1)
     double depth_percent = 0;                // its rms deviation from 1
+    int sample_step = 1;                     // host units between sample values: 16 at 8 bits, 4 at 10
 };
 
 // The best range over the first `frames` frames of the clip, judged by the
