@@ -25,15 +25,21 @@ private:
     Keep keep_;
 };
 
-// Runs the registered benchmarks interleaved; false on an unknown argument.
-inline bool RunInterleavedBenchmarks(int argc, char** argv, MedianReporter::Keep keep) {
+// Runs the registered benchmarks interleaved into `reporter`; false on an
+// unknown argument.
+inline bool RunInterleavedBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> args(argv, argv + argc);
     args.insert(args.begin() + 1, interleave);
     int count = static_cast<int>(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
-    MedianReporter reporter(keep);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return true;
+}
+
+// The same, handing each benchmark's median real time to `keep`.
+inline bool RunInterleavedBenchmarks(int argc, char** argv, MedianReporter::Keep keep) {
+    MedianReporter reporter(keep);
+    return RunInterleavedBenchmarks(argc, argv, reporter);
 }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchmark_main.h"
 #include "tests/support/striped_clip.h"
 #include "tools/auto_search/auto_search.h"
 #include "tools/auto_search/luma_blocks.h"
@@ -39,19 +40,6 @@ public:
     }
 };
 
-// Runs the benchmarks interleaved (see bench/benchmark_main.h), keeping
-// both medians; false on an unknown argument.
-bool RunBenchmarks(int argc, char** argv) {
-    static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    std::vector<char*> args(argv, argv + argc);
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return false;
-    BothTimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    return true;
-}
 
 // The panorama the frames are cut from: the photo scaled to 1080 lines and
 // repeated as wide as 300 frames of pan need, 8-bit.
@@ -148,7 +136,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("Choose/300frames", [](benchmark::State& state) {
         for (auto _ : state) benchmark::DoNotOptimize(prepared.search.Choose());
     })->Apply(Configure);
-    if (!RunBenchmarks(argc, argv)) return 1;
+    BothTimesReporter reporter;
+    if (!RunInterleavedBenchmarks(argc, argv, reporter)) return 1;
 
     const AutoChoice choice = prepared.search.Choose();
     std::printf("\n1920x1080, ms (median of 5)     real time: 8-bit 10-bit    CPU time: 8-bit 10-bit\n");

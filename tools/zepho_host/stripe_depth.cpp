@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "search/column_gain_rule.h"
+
 void ColumnSums::Arm(int first, int last, int width, int height, int bits) {
     if (first > last) std::swap(first, last);
     first = std::max(first, 0);
@@ -40,19 +42,29 @@ double ColumnSums::Mean(int x) const {
     return frames_ && lines_ ? double(sums_[std::size_t(x)]) / (double(frames_) * lines_) : 0;
 }
 
-double StripeDepthPercent(const std::vector<double>& means, int bits) {
-    // 16 in the host's 12 bits is 16 / 2^(12 − bits) in the clip's own.
-    const double dark = 16.0 * std::pow(2.0, bits - 12);
+namespace {
+// The rms deviation from 1, in percent, of v scaled to a mean of 1; 100 when
+// its mean is not above 0.
+double RmsOfScaledPercent(const std::vector<double>& v) {
     double sum = 0;
-    int n = 0;
-    for (double m : means)
-        if (m >= dark) sum += m, ++n;
-    if (n == 0) return 0;
-    const double mean = sum / n;
+    for (double e : v) sum += e;
+    if (v.empty()) return 0;
+    if (!(sum > 0)) return 100;
+    const double mean = sum / double(v.size());
     double squares = 0;
+    for (double e : v) squares += (e / mean - 1) * (e / mean - 1);
+    return 100 * std::sqrt(squares / double(v.size()));
+}
+}  // namespace
+
+double StripeDepthPercent(const std::vector<double>& means, int bits) {
+    // The estimation's least measurable average, in the host's 12 bits, is
+    // kMinAverage / 2^(12 − bits) in the clip's own.
+    const double dark = kMinAverage * std::pow(2.0, bits - 12);
+    std::vector<double> measurable;
     for (double m : means)
-        if (m >= dark) squares += (m / mean - 1) * (m / mean - 1);
-    return 100 * std::sqrt(squares / n);
+        if (m >= dark) measurable.push_back(m);
+    return RmsOfScaledPercent(measurable);
 }
 
 double StripeDepthPercent(const ColumnSums& sums) {
@@ -98,21 +110,6 @@ std::string HarmRefusal(double before, double after, int first, int last, int st
                   leaves, first, last, start, start + frames - 1, after, before);
     return line;
 }
-
-namespace {
-// The rms deviation from 1, in percent, of v scaled to a mean of 1; 100 when
-// its mean is not above 0.
-double RmsOfScaledPercent(const std::vector<double>& v) {
-    double sum = 0;
-    for (double e : v) sum += e;
-    if (v.empty()) return 0;
-    if (!(sum > 0)) return 100;
-    const double mean = sum / double(v.size());
-    double squares = 0;
-    for (double e : v) squares += (e / mean - 1) * (e / mean - 1);
-    return 100 * std::sqrt(squares / double(v.size()));
-}
-}  // namespace
 
 PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::int16_t* gains, int columns) {
     const std::size_t n = std::min(pattern.size(), std::size_t(std::max(columns, 0)));
