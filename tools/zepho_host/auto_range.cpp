@@ -6,16 +6,8 @@
 #include <vector>
 
 #include "tools/zepho_host/clip_server.h"
+#include "tools/zepho_host/host_clock.h"
 #include "tools/zepho_host/host_failure.h"
-
-namespace {
-double Seconds() {
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-}  // namespace
 
 AutoRange ChooseAutoRange(const Options& o) {
     AutoRange range;

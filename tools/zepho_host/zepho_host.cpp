@@ -29,6 +29,7 @@
 #include "tools/zepho_host/auto_range.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/gain_block.h"
+#include "tools/zepho_host/host_clock.h"
 #include "tools/zepho_host/host_failure.h"
 #include "tools/zepho_host/host_options.h"
 #include "tools/zepho_host/outputs.h"
@@ -39,17 +40,6 @@
 #include "tools/y4m/y4m.h"
 
 namespace {
-double Seconds() {
-    static LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return double(now.QuadPart) / double(frequency.QuadPart);
-}
-
 // The process's peak working set so far, in MiB.
 double PeakWorkingSetMiB() {
     PROCESS_MEMORY_COUNTERS counters{};
