@@ -132,7 +132,7 @@ std::string ReadY4mHeader(std::FILE* in, Y4mFormat& format) {
     return ParseY4mHeader(line, format);
 }
 
-int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_t>& planes, std::string& error) {
+int ReadY4mFrameHeader(std::FILE* in, std::string& error) {
     // "FRAME\n", or "FRAME " and parameters that are skipped: the shortest
     // frame header is 6 bytes, so reading 6 takes nothing of the planes.
     char tag[6];
@@ -143,6 +143,12 @@ int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_
         error = std::ferror(in) ? "cannot read the clip" : "malformed frame header";
         return -1;
     }
+    return 1;
+}
+
+int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_t>& planes, std::string& error) {
+    const int header = ReadY4mFrameHeader(in, error);
+    if (header <= 0) return header;
     planes.resize(format.FrameBytes());
     const std::size_t read = std::fread(planes.data(), 1, planes.size(), in);
     if (read != planes.size()) {

@@ -81,6 +81,9 @@ std::string ReadY4mHeader(std::FILE* in, Y4mFormat& format);
 // reallocated. Frame parameters after "FRAME " are skipped, whatever their
 // length. 1: a frame; 0: clean end of the clip; -1: `error` says what is wrong.
 int ReadY4mFrame(std::FILE* in, const Y4mFormat& format, std::vector<std::uint8_t>& planes, std::string& error);
+// Reads only a frame's header, up to its planes: 1, 0 at the clean end of
+// the clip, -1 with `error` saying what is wrong.
+int ReadY4mFrameHeader(std::FILE* in, std::string& error);
 
 // Writes the header line exactly as it was read, and frames as "FRAME" and
 // their planes, each with one write.

@@ -186,10 +186,8 @@ std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle edit) {
 // the offset of the planes, or -1 at the end of the clip, a bad header or
 // a frame cut short.
 std::int64_t SkipFrame() {
-    char tag[5];
-    if (std::fread(tag, 1, sizeof tag, clip.in) != sizeof tag || std::memcmp(tag, "FRAME", 5) != 0) return -1;
-    for (int c = std::fgetc(clip.in); c != '\n'; c = std::fgetc(clip.in))
-        if (c == EOF) return -1;
+    std::string error;
+    if (ReadY4mFrameHeader(clip.in, error) <= 0) return -1;
     const std::int64_t planes = Tell();
     if (planes + std::int64_t(clip.format.FrameBytes()) > clip.size) return -1;
     Seek(planes + std::int64_t(clip.format.FrameBytes()));
