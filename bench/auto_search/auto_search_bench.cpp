@@ -67,7 +67,7 @@ void CutFrame(const std::vector<std::uint8_t>& panorama, int panorama_width, int
     plane.resize(std::size_t(kWidth) * kHeight * (bits > 8 ? 2 : 1));
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
-            const double v = panorama[std::size_t(y) * panorama_width + x + kPan * f] * StripeGain(x);
+            const double v = panorama[std::size_t(y) * panorama_width + x + kPan * f] * StripeGain(StripeShape::kWaves, x, kWidth);
             const unsigned s = unsigned(std::lround(std::min(v, 255.0) * (1 << (bits - 8))));
             const std::size_t i = std::size_t(y) * kWidth + x;
             if (bits > 8) {

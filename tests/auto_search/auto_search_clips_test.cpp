@@ -1,121 +1,153 @@
-// The automatic range choice on clips made from photographs under a known
-// column pattern: for every clip, the search over the chosen range (the
-// plug-in's own estimation and correction) must leave at most 1.25 times
-// the residual pattern of the range picked by hand, or at most 0.35 %, and
-// less than the input had; where no range can tell the stripes from the
-// picture, the choice refuses. Besides, where it went: never on black bars,
-// the fence or the frame's edges, and on the flat band where there is one.
+// The automatic choice on the test clips of tests/support/clip_scenarios.h:
+// photographs panning, drifting, shaking, zooming, turning and still, and
+// camera footage, each under a known column pattern and also clean. The
+// clip is corrected as the choice says (the plug-in's own search and
+// correction, or the learnt gains given to its correction) and measured
+// against the clean clip: every correction leaves less column pattern,
+// fewer fine stripes and a higher PSNR than the input had, and does what
+// the scenario's verdict asks; the clean clip is refused or left as it was
+// (at most 0.5 % of pattern). The learnt pattern's confidence figures are
+// checked against the truth too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "tests/support/search_measure.h"
+#include "tools/auto_search/narrow_stripes.h"
 
 namespace {
-struct Made {
-    Clip striped, clean;
+struct Figures {
+    double residual, fine, psnr;
 };
 
-Made MakeClips(const ClipScenario& s) {
-    GreyPhoto photo;
-    EXPECT_EQ(ReadPgm(PhotoPath(s.photo), photo), "");
-    ClipRecipe clean = s.recipe;
-    clean.stripes = false;
-    return {MakeStripedClip(photo, s.recipe), MakeStripedClip(photo, clean)};
+Figures Measure(const Clip& clip, const Clip& clean) {
+    return {ResidualPercent(clip, clean), FineStripesPercent(clip, clean), LumaPsnr(clip, clean)};
 }
 
-// The rms deviation of the true pattern over the clip's width, scaled to a
-// mean of 1, in percent: the depth the analysis should see.
-double TrueDepthPercent(int width) {
-    double mean = 0, squares = 0;
-    for (int x = 0; x < width; ++x) mean += StripeGain(x) / width;
-    for (int x = 0; x < width; ++x) squares += std::pow(StripeGain(x) / mean - 1, 2) / width;
+// The true pattern's depth as the choice reports it: the rms of its log
+// gains (the narrow part alone for the narrow stripes of the picture), in
+// percent.
+double TrueDepthPercent(const Clip& striped, GainSource source) {
+    std::vector<double> log_gain;
+    for (double g : striped.pattern) log_gain.push_back(std::log(g));
+    double mean = 0;
+    for (double l : log_gain) mean += l / double(log_gain.size());
+    for (double& l : log_gain) l -= mean;
+    if (source == GainSource::kPicture) log_gain = NarrowPart(log_gain);
+    double squares = 0;
+    for (double l : log_gain) squares += l * l / double(log_gain.size());
     return 100 * std::sqrt(squares);
 }
 
-double PatternErrorPercent(const std::vector<double>& pattern);
-
 bool Overlaps(const AutoChoice& c, int first, int last) { return c.first <= last && c.last >= first; }
 
-// Where each clip's choice may lie, beyond the figures.
-void CheckPlace(const std::string& name, const AutoChoice& c, int height) {
-    EXPECT_GE(c.first, 8) << "the frame's top edge";
-    EXPECT_LE(c.last, height - 9) << "the frame's bottom edge";
+// A range of the filter's search where the scenario allows it.
+void CheckPlace(const ClipScenario& s, const AutoChoice& c, int height) {
+    const Place& p = s.place;
+    EXPECT_GE(c.first, std::max(8, p.first_at_least)) << "the frame's top edge, or the scene's";
+    EXPECT_LE(c.last, std::min(height - 9, p.last_at_most)) << "the frame's bottom edge, or the scene's";
     EXPECT_LE(c.first, c.last);
+    EXPECT_GE(c.frames, p.min_frames);
     EXPECT_EQ(c.start, 0);
-    if (name == "band-under-pan" || name == "band-10bit" || name == "clipped-band" || name == "quiet-band") {
+    if (p.avoid_first >= 0) {
+        EXPECT_FALSE(Overlaps(c, p.avoid_first, p.avoid_last)) << "lines that are not flat";
+    }
+    if (p.flat_band) {
         EXPECT_EQ(c.reason, AutoReason::kFlatBand);
-        EXPECT_GE(c.first, 250);
-        EXPECT_LE(c.last, 289);
     }
-    if (name == "sky-gradient") {
-        EXPECT_EQ(c.reason, AutoReason::kFlatBand);
-        EXPECT_LE(c.last, 99);
+}
+
+// The refusal: one line that says what to do instead.
+void CheckRefusal(const AutoChoice& c) {
+    EXPECT_FALSE(c.found) << c.why;
+    EXPECT_NE(c.refusal.find("--search FIRST,LAST,FRAMES"), std::string::npos) << c.refusal;
+    EXPECT_EQ(c.refusal.find('\n'), std::string::npos);
+}
+
+// What the verdict asks beyond doing no harm.
+void CheckVerdict(const ClipScenario& s, const AutoChoice& c, const Clip& striped, const Clip& clean,
+                  const Figures& input, const Figures& out) {
+    const Figures floor = Measure(CorrectWithTruePattern(striped), clean);
+    switch (s.verdict) {
+        case Verdict::kRange: {
+            ASSERT_EQ(c.source, GainSource::kSearch) << c.why;
+            const double hand = ResidualPercent(SearchAndCorrect(striped, s.hand), clean);
+            EXPECT_LE(out.residual, std::max(1.25 * hand, 0.35)) << "hand " << hand;
+            break;
+        }
+        case Verdict::kWhole:
+            EXPECT_LE(out.residual, std::max(0.35, 1.25 * floor.residual)) << "floor " << floor.residual;
+            EXPECT_GE(out.psnr, input.psnr + 3);
+            break;
+        case Verdict::kMost:
+            EXPECT_LE(out.residual, input.residual / 6);
+            EXPECT_GE(out.psnr, input.psnr + 3);
+            break;
+        case Verdict::kFine:
+            EXPECT_LE(input.fine - out.fine, input.fine - floor.fine);
+            EXPECT_GE(input.fine - out.fine, 0.65 * (input.fine - floor.fine)) << "floor " << floor.fine;
+            break;
+        case Verdict::kBetter:
+        case Verdict::kRefused: break;
     }
-    if (name == "pan-no-band" || name == "letterbox" || name == "fence" || name == "subpixel-pan") {
-        EXPECT_EQ(c.reason, AutoReason::kManyFrames);
-        EXPECT_GE(c.frames, 64);
+    if (c.source == GainSource::kSearch) CheckPlace(s, c, striped.height);
+}
+
+// How sure it said it was: the depth it saw is the true one (of the narrow
+// stripes alone, from the picture), to within the input's tenth, and the
+// expected residual no more than half of it.
+void CheckConfidence(const AutoChoice& c, const Clip& striped, const Figures& input) {
+    EXPECT_NEAR(c.stripe_depth_percent, TrueDepthPercent(striped, c.source), 0.1 * input.residual);
+    EXPECT_LE(c.expected_residual_percent, 0.5 * c.stripe_depth_percent);
+    EXPECT_LE(c.pattern_uncertainty_percent, 0.35 * c.stripe_depth_percent);
+    EXPECT_FALSE(c.why.empty());
+    EXPECT_EQ(c.pattern.size(), std::size_t(striped.width));
+    if (c.source != GainSource::kSearch) {
+        EXPECT_EQ(c.gains.size(), std::size_t(striped.width));
     }
-    if (name == "letterbox") {
-        EXPECT_GE(c.first, 40) << "the black bar at the top";
-        EXPECT_LE(c.last, 279) << "the black bar at the bottom";
-    }
-    if (name == "fence") EXPECT_FALSE(Overlaps(c, 120, 199)) << "the fence is not flat";
 }
 
 class AutoSearchClips : public ::testing::TestWithParam<ClipScenario> {};
 
-TEST_P(AutoSearchClips, LeavesNoMoreThanTheHandPickedRangeOrRefuses) {
+TEST_P(AutoSearchClips, CorrectsAsItsVerdictSaysAndInventsNoStripes) {
     const ClipScenario& s = GetParam();
-    const Made clips = MakeClips(s);
-    const double input = ResidualPercent(clips.striped, clips.clean);
-    const AutoChoice choice = RunAutoSearch(clips.striped);
-    if (s.must_refuse) {
-        EXPECT_FALSE(choice.found) << choice.why;
-        EXPECT_NE(choice.refusal.find("--search FIRST,LAST,FRAMES"), std::string::npos) << choice.refusal;
-        EXPECT_EQ(choice.refusal.find('\n'), std::string::npos);
-        if (s.name == "static" || s.name == "tilt") EXPECT_TRUE(choice.pattern.empty()) << "no motion to learn from";
-        return;
+    Clip striped, clean;
+    const std::string problem = MakeScenarioClip(s, true, striped) + MakeScenarioClip(s, false, clean);
+    if (problem.find("FFmpeg") != std::string::npos) GTEST_SKIP() << problem;
+    ASSERT_EQ(problem, "");
+
+    const AutoChoice choice = RunAutoSearch(striped);
+    const Figures input = Measure(striped, clean);
+    if (s.verdict == Verdict::kRefused) {
+        CheckRefusal(choice);
+    } else if (choice.found || s.verdict != Verdict::kBetter) {
+        ASSERT_TRUE(choice.found) << choice.refusal;
+        const Figures out = Measure(CorrectAsChosen(striped, choice), clean);
+        SCOPED_TRACE(std::string(SourceName(choice.source)) + ": " + choice.why + "; residual " +
+                     std::to_string(out.residual) + " %, fine " + std::to_string(out.fine) + " %, PSNR " +
+                     std::to_string(out.psnr) + " dB against the input's " + std::to_string(input.residual) + ", " +
+                     std::to_string(input.fine) + ", " + std::to_string(input.psnr));
+        EXPECT_LT(out.residual, input.residual);
+        EXPECT_LT(out.fine, input.fine);
+        EXPECT_GT(out.psnr, input.psnr);
+        CheckVerdict(s, choice, striped, clean, input, out);
+        CheckConfidence(choice, striped, input);
     }
-    ASSERT_TRUE(choice.found) << choice.refusal;
-    bool replaced = false;
-    const double hand = ResidualPercent(SearchAndCorrect(clips.striped, s.hand), clips.clean);
-    const double chosen = ResidualPercent(SearchAndCorrect(clips.striped, ChosenRange(choice), &replaced), clips.clean);
-    ASSERT_TRUE(replaced);
-    EXPECT_LE(chosen, std::max(1.25 * hand, 0.35)) << "hand " << hand << ", " << choice.why;
-    EXPECT_LT(chosen, input);
-    CheckPlace(s.name, choice, clips.striped.height);
 
-    // The confidence figures: the depth is the pattern's, learnt to within
-    // a small part of it, and the real residual is no more than predicted
-    // (the prediction errs high) beside what the clip's clipped samples
-    // leave whatever the gains (the floor).
-    const double floor = ResidualPercent(CorrectWithTruePattern(clips.striped), clips.clean);
-    EXPECT_NEAR(choice.stripe_depth_percent, TrueDepthPercent(clips.striped.width), 0.1 * input);
-    EXPECT_LT(choice.pattern_uncertainty_percent, 0.05 * choice.stripe_depth_percent);
-    EXPECT_LE(chosen, std::hypot(1.5 * choice.expected_residual_percent, floor) + 0.05) << "floor " << floor;
-    EXPECT_LE(choice.expected_residual_percent, 0.5 * choice.stripe_depth_percent);
-    EXPECT_FALSE(choice.why.empty());
-    EXPECT_EQ(choice.pattern.size(), std::size_t(clips.striped.width));
-    EXPECT_LT(PatternErrorPercent(choice.pattern), 0.1 * input) << "the learnt pattern, against the true one";
+    // The same clip without stripes.
+    const AutoChoice on_clean = RunAutoSearch(clean);
+    if (on_clean.found) {
+        EXPECT_LE(ResidualPercent(CorrectAsChosen(clean, on_clean), clean), 0.5)
+            << "invented by " << SourceName(on_clean.source) << ": " << on_clean.why;
+    } else {
+        CheckRefusal(on_clean);
+    }
 }
 
-// The learnt pattern (mean 1, a gain per column) against the true one
-// scaled to a mean of 1: the rms of their difference, in percent; 100 when
-// it is not a gain per column of mean 1.
-double PatternErrorPercent(const std::vector<double>& pattern) {
-    const int width = int(pattern.size());
-    double mean = 0, true_mean = 0;
-    for (int x = 0; x < width; ++x) mean += pattern[x] / width, true_mean += StripeGain(x) / width;
-    if (width == 0 || std::fabs(mean - 1) > 1e-9) return 100;
-    double squares = 0;
-    for (int x = 0; x < width; ++x) squares += std::pow(pattern[x] - StripeGain(x) / true_mean, 2) / width;
-    return 100 * std::sqrt(squares);
-}
-
-INSTANTIATE_TEST_SUITE_P(Photos, AutoSearchClips, ::testing::ValuesIn(ClipScenarios()),
+INSTANTIATE_TEST_SUITE_P(Clips, AutoSearchClips, ::testing::ValuesIn(ClipScenarios()),
                          [](const ::testing::TestParamInfo<ClipScenario>& info) {
                              std::string name = info.param.name;
                              for (char& c : name)

@@ -1,11 +1,12 @@
-// Prints, for every test clip, the residual column pattern (rms %, see
-// tests/support/search_measure.h) of the input, of the search over the range
-// that AutoSearch chooses, over the range picked by hand, and over the
-// dialog's own range, and the floor (the exact inverse of the known pattern:
-// what the clip's clipped samples leave whatever the gains), with what
-// AutoSearch chose and how sure it was; and what the host's guard against a
-// harmful correction says the gains of the auto, hand and default ranges
-// leave of the pattern that AutoSearch learnt, and which it refuses.
+// Prints, for every test clip (or those named), what the automatic choice
+// makes of it: the residual column pattern (rms %, see
+// tests/support/search_measure.h) of the input, of the auto correction, of
+// the plug-in's search over the range picked by hand and the floor (the
+// exact inverse of the known pattern, given to the plug-in as its gain
+// block); the fine stripes and the luma PSNR of the input, the auto
+// correction and the floor; where the gains came from and how sure the
+// analysis was; and what it makes of the same clip without stripes (its
+// residual against that clip, or "refused").
 //
 //   auto_search_figures [SCENARIO...]
 #include <chrono>
@@ -13,7 +14,6 @@
 #include <string>
 
 #include "tests/support/search_measure.h"
-#include "tools/zepho_host/stripe_depth.h"
 
 namespace {
 std::string Figure(double percent) {
@@ -22,62 +22,51 @@ std::string Figure(double percent) {
     return text;
 }
 
-double Corrected(const Clip& striped, const Clip& clean, const HandRange& range) {
-    return ResidualPercent(SearchAndCorrect(striped, range), clean);
-}
-
-// What the host's guard says the gains of `range` leave of the learnt
-// pattern, and whether it refuses them.
-void PrintGuard(const char* name, const Clip& striped, const AutoChoice& choice, const HandRange& range) {
-    const std::vector<std::int16_t> gains = SearchGains(striped, range);
-    const PatternLeft left = PatternLeftByGains(choice.pattern, gains.data(), int(gains.size()));
-    const bool refused = !PatternHarmRefusal(left, range.first, range.last, range.start, range.frames).empty();
-    std::printf(" %s %.2f%s", name, left.left_percent, refused ? " (refused)" : "");
-}
-
 void PrintScenario(const ClipScenario& s) {
-    GreyPhoto photo;
-    const std::string problem = ReadPgm(PhotoPath(s.photo), photo);
+    Clip striped, clean;
+    const std::string problem = MakeScenarioClip(s, true, striped) + MakeScenarioClip(s, false, clean);
     if (!problem.empty()) {
-        std::printf("%-16s %s\n", s.name.c_str(), problem.c_str());
+        std::printf("%-14s %s\n", s.name.c_str(), problem.c_str());
         return;
     }
-    ClipRecipe clean_recipe = s.recipe;
-    clean_recipe.stripes = false;
-    const Clip striped = MakeStripedClip(photo, s.recipe);
-    const Clip clean = MakeStripedClip(photo, clean_recipe);
     const auto start = std::chrono::steady_clock::now();
-    int looked_at = 0;
-    const AutoChoice choice = RunAutoSearch(striped, &looked_at);
+    const AutoChoice choice = RunAutoSearch(striped);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    const std::string auto_figure =
-        choice.found ? Figure(Corrected(striped, clean, ChosenRange(choice))) : "refused";
-    const HandRange& h = s.hand;
-    const std::string floor =
-        s.recipe.stripes ? Figure(ResidualPercent(CorrectWithTruePattern(striped), clean)) : "-";
-    const double dialog = Corrected(striped, clean, DialogDefaultRange(striped));
-    std::printf("%-16s %6.2f %8s %6.3f %8.2f %6s   hand %d-%d x%d; ", s.name.c_str(), ResidualPercent(striped, clean),
-                auto_figure.c_str(), Corrected(striped, clean, h), dialog, floor.c_str(), h.first, h.last, h.frames);
-    if (choice.found)
-        std::printf("auto %d-%d x%d (%s), ", choice.first, choice.last, choice.frames,
-                    choice.reason == AutoReason::kFlatBand ? "flat band" : "many frames");
-    std::printf("depth %.2f, expected %.2f, uncertainty %.2f; %d frames looked at, %.0f ms\n",
-                choice.stripe_depth_percent, choice.expected_residual_percent, choice.pattern_uncertainty_percent,
-                looked_at, ms);
-    if (!choice.found) std::printf("%16s refusal: %s\n", "", choice.refusal.c_str());
-    if (!choice.pattern.empty()) {
-        std::printf("%16s the host's guard, of the learnt pattern:", "");
-        if (choice.found) PrintGuard("auto", striped, choice, ChosenRange(choice));
-        PrintGuard("hand", striped, choice, h);
-        PrintGuard("default", striped, choice, DialogDefaultRange(striped));
-        std::printf("\n");
-    }
+    const Clip corrected = CorrectAsChosen(striped, choice);
+    const Clip floor = CorrectWithTruePattern(striped);
+    const AutoChoice on_clean = RunAutoSearch(clean);
+    const std::string clean_figure =
+        on_clean.found ? Figure(ResidualPercent(CorrectAsChosen(clean, on_clean), clean)) : "refused";
+    std::printf("%-14s %6.3f %8s %8s %6.3f %6.3f | fine %5.2f %6s %5.2f | psnr %5.1f %5s %5.1f | clean %7s %7s | "
+                "%4.0f ms\n",
+                s.name.c_str(), ResidualPercent(striped, clean),
+                choice.found ? Figure(ResidualPercent(corrected, clean)).c_str() : "refused",
+                choice.found ? SourceName(choice.source) : "-",
+                ResidualPercent(SearchAndCorrect(striped, s.hand), clean), ResidualPercent(floor, clean),
+                FineStripesPercent(striped, clean),
+                choice.found ? Figure(FineStripesPercent(corrected, clean)).c_str() : "-",
+                FineStripesPercent(floor, clean), LumaPsnr(striped, clean),
+                choice.found ? std::to_string(LumaPsnr(corrected, clean)).substr(0, 5).c_str() : "-",
+                LumaPsnr(floor, clean), clean_figure.c_str(), on_clean.found ? SourceName(on_clean.source) : "",
+                ms);
+    std::printf("%14s depth %.2f, uncertainty %.2f, expected %.2f; %s%s\n", "", choice.stripe_depth_percent,
+                choice.pattern_uncertainty_percent, choice.expected_residual_percent,
+                choice.found ? choice.why.c_str() : choice.refusal.c_str(),
+                choice.found && choice.source == GainSource::kSearch
+                    ? (" (lines " + std::to_string(choice.first) + "-" + std::to_string(choice.last) + " x" +
+                       std::to_string(choice.frames) + ")").c_str()
+                    : "");
+    if (on_clean.found || on_clean.stripe_depth_percent > 0)
+        std::printf("%14s clean: depth %.2f, uncertainty %.2f; %s\n", "", on_clean.stripe_depth_percent,
+                    on_clean.pattern_uncertainty_percent, on_clean.found ? on_clean.why.c_str() : on_clean.refusal.c_str());
+    std::fflush(stdout);
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::printf("residual column pattern, rms %% (input: the striped clip uncorrected)\n");
-    std::printf("%-16s %6s %8s %6s %8s %6s\n", "clip", "input", "auto", "hand", "default", "floor");
+    std::printf("residual column pattern, rms %% against the clean clip; fine stripes %%; luma PSNR dB\n");
+    std::printf("%-14s %6s %8s %8s %6s %6s | fine  in   auto floor | psnr  in  auto floor | clean\n", "clip", "input",
+                "auto", "source", "hand", "floor");
     for (const ClipScenario& s : ClipScenarios()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i) wanted = wanted || s.name == argv[i];

@@ -42,9 +42,9 @@ int main(int argc, char** argv) {
         }
     }
     if (recipe.bits < 8 || recipe.bits > 16 || recipe.frames < 1) return Usage();
-    GreyPhoto photo;
-    std::string problem = ReadPgm(PhotoPath(scenario->photo), photo);
-    if (problem.empty()) problem = WriteY4mClip(MakeStripedClip(photo, recipe), argv[2]);
+    std::vector<GreyPhoto> scene;
+    std::string problem = ReadScene(scenario->scene, scene);
+    if (problem.empty()) problem = WriteY4mClip(MakeStripedClip(scene, recipe), argv[2]);
     if (!problem.empty()) {
         std::fprintf(stderr, "make_striped_clip: %s\n", problem.c_str());
         return 1;

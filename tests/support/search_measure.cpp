@@ -41,7 +41,10 @@ std::int32_t ZEPHO_CDECL CurrentFrame(EditHandle) { return served_current; }
 Clip CorrectWithTable(const Clip& striped);
 }  // namespace
 
-double ResidualPercent(const Clip& clip, const Clip& clean) {
+namespace {
+// Per column, the clip's luma summed over all frames and lines over the
+// clean clip's.
+std::vector<double> ColumnRatios(const Clip& clip, const Clip& clean) {
     const std::size_t width = std::size_t(clip.width);
     std::vector<double> corrected(width, 0), reference(width, 0);
     for (std::size_t f = 0; f < clip.luma.size(); ++f)
@@ -50,12 +53,56 @@ double ResidualPercent(const Clip& clip, const Clip& clean) {
             reference[i % width] += clean.luma[f][i];
         }
     std::vector<double> ratio(width);
+    for (std::size_t x = 0; x < width; ++x) ratio[x] = corrected[x] / std::max(reference[x], 1.0);
+    return ratio;
+}
+
+// The rms of v ÷ its mean − 1 (scaled), or of v − 1 (as it is), in percent.
+double RmsPercent(const std::vector<double>& v, bool scaled) {
     double mean = 0;
-    for (std::size_t x = 0; x < width; ++x) mean += ratio[x] = corrected[x] / std::max(reference[x], 1.0);
-    mean /= double(width);
+    for (double e : v) mean += e / double(v.size());
+    if (!scaled) mean = 1;
     double squares = 0;
-    for (double r : ratio) squares += (r / mean - 1) * (r / mean - 1);
-    return 100 * std::sqrt(squares / double(width));
+    for (double e : v) squares += (e / mean - 1) * (e / mean - 1);
+    return 100 * std::sqrt(squares / double(v.size()));
+}
+}  // namespace
+
+double ResidualPercent(const Clip& clip, const Clip& clean) { return RmsPercent(ColumnRatios(clip, clean), true); }
+
+double FineStripesPercent(const Clip& clip, const Clip& clean) {
+    const std::vector<double> ratio = ColumnRatios(clip, clean);
+    const int width = int(ratio.size());
+    std::vector<double> fine(ratio.size());
+    for (int x = 0; x < width; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int i = std::max(0, x - 16); i <= std::min(width - 1, x + 16); ++i, ++n) sum += ratio[std::size_t(i)];
+        fine[std::size_t(x)] = ratio[std::size_t(x)] / (sum / n);
+    }
+    return RmsPercent(fine, false);
+}
+
+double LumaPsnr(const Clip& clip, const Clip& clean) {
+    double squares = 0, count = 0;
+    for (std::size_t f = 0; f < clip.luma.size(); ++f)
+        for (std::size_t i = 0; i < clip.luma[f].size(); ++i) {
+            const double e = double(clip.luma[f][i]) - clean.luma[f][i];
+            squares += e * e;
+            count += 1;
+        }
+    const double peak = std::ldexp(1.0, clip.bits) - 1;
+    return squares > 0 ? 10 * std::log10(peak * peak * count / squares) : 99;
+}
+
+Clip CorrectWithGains(const Clip& striped, const std::vector<std::int16_t>& gains) {
+    const GainRow saved = ColumnGainTable;
+    ColumnGainTable = NeutralGains();
+    std::copy(gains.begin(), gains.begin() + std::min<std::ptrdiff_t>(gains.size(), striped.width),
+              ColumnGainTable.begin());
+    Clip out = CorrectWithTable(striped);
+    ColumnGainTable = saved;
+    return out;
 }
 
 namespace {
@@ -95,9 +142,9 @@ std::vector<std::int16_t> SearchGains(const Clip& striped, const HandRange& rang
 Clip CorrectWithTruePattern(const Clip& striped) {
     const GainRow saved = ColumnGainTable;
     double mean = 0;
-    for (int x = 0; x < striped.width; ++x) mean += StripeGain(x) / striped.width;
+    for (int x = 0; x < striped.width; ++x) mean += striped.pattern[x] / striped.width;
     for (int x = 0; x < striped.width; ++x)
-        ColumnGainTable[x] = std::int16_t(std::lround(16384 * mean / StripeGain(x)));
+        ColumnGainTable[x] = std::int16_t(std::lround(16384 * mean / striped.pattern[x]));
     Clip out = CorrectWithTable(striped);
     ColumnGainTable = saved;
     return out;
@@ -142,3 +189,18 @@ AutoChoice RunAutoSearch(const Clip& clip, int* looked_at) {
 }
 
 HandRange ChosenRange(const AutoChoice& choice) { return {choice.first, choice.last, choice.frames, choice.start}; }
+
+Clip CorrectAsChosen(const Clip& striped, const AutoChoice& choice) {
+    if (!choice.found) return striped;
+    if (choice.source == GainSource::kSearch) return SearchAndCorrect(striped, ChosenRange(choice));
+    return CorrectWithGains(striped, choice.gains);
+}
+
+const char* SourceName(GainSource source) {
+    switch (source) {
+        case GainSource::kSearch: return "search";
+        case GainSource::kMotion: return "motion";
+        case GainSource::kPicture: return "picture";
+    }
+    return "?";
+}

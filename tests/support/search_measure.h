@@ -16,6 +16,20 @@
 
 double ResidualPercent(const Clip& clip, const Clip& clean);
 
+// The fine stripes of a corrected clip, those a viewer sees without the
+// slow ripple across the width: the ratios of ResidualPercent, each divided
+// by the mean ratio of the 33 columns around it (fewer at the edges); the
+// rms of that less 1, in percent.
+double FineStripesPercent(const Clip& clip, const Clip& clean);
+
+// The luma PSNR of a clip against the clean one, in dB (the peak: the
+// depth's white); 99 where they are the same.
+double LumaPsnr(const Clip& clip, const Clip& clean);
+
+// The clip corrected at full strength with these gains (16384 = 1.0), one
+// per column.
+Clip CorrectWithGains(const Clip& striped, const std::vector<std::int16_t>& gains);
+
 // The clip corrected at full strength with the gains that EstimateColumnGains
 // measures over `range` (lines first..last of `frames` frames from `start`),
 // each frame through the host's 12-bit scale and back as zepho-host does.
@@ -41,3 +55,10 @@ AutoChoice RunAutoSearch(const Clip& clip, int* looked_at = nullptr);
 
 // The choice as a range (meaningless when !choice.found).
 HandRange ChosenRange(const AutoChoice& choice);
+
+// The clip corrected as the choice says: the plug-in's search over its
+// range, or its learnt gains; the clip itself where it refused.
+Clip CorrectAsChosen(const Clip& striped, const AutoChoice& choice);
+
+// A source's name in the tables: "search", "motion", "picture".
+const char* SourceName(GainSource source);

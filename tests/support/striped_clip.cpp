@@ -9,6 +9,12 @@
 #ifndef ZEPHO_PHOTO_DIR
 #define ZEPHO_PHOTO_DIR "tests/fixtures/photos"
 #endif
+#ifndef ZEPHO_FOOTAGE_DIR
+#define ZEPHO_FOOTAGE_DIR "tests/fixtures/footage"
+#endif
+#ifndef ZEPHO_FOOTAGE_DECODED
+#define ZEPHO_FOOTAGE_DECODED "footage"
+#endif
 
 namespace {
 // Skips whitespace and '#' comments between the fields of a PGM header.
@@ -69,8 +75,23 @@ void DrawNoise(Noise& noise, const ClipRecipe& r, std::vector<double>& drawn) {
     }
 }
 
+// Where the crop of frame f puts clip pixel (x, y) in the picture: the
+// recipe's path from (x0, y0), zoomed and turned about the crop's centre,
+// plus the frame's shake.
+struct Placement {
+    double origin_x, origin_y;  // the crop's top-left corner on its path
+    double scale, cos_turn, sin_turn;
+    double centre_x, centre_y;  // in clip pixels
+};
+
+Placement PlaceFrame(const ClipRecipe& r, int f, double shake_x, double shake_y) {
+    const double turn = r.turn * f;
+    return {r.x0 + r.pan_x * f + shake_x, r.y0 + r.pan_y * f + shake_y, r.scale * std::pow(1 - r.zoom, f),
+            std::cos(turn), std::sin(turn), 0.5 * r.width, 0.5 * r.height};
+}
+
 // The clean picture of frame f, line y, column x, in 8-bit levels.
-double SceneAt(const GreyPhoto& photo, const ClipRecipe& r, int f, int x, int y) {
+double SceneAt(const GreyPhoto& picture, const ClipRecipe& r, const Placement& p, int x, int y) {
     if (y < r.black_top || y >= r.height - r.black_bottom) return r.black_level;
     for (const FlatBand& band : r.bands)
         if (y >= band.first && y <= band.last) {
@@ -79,13 +100,14 @@ double SceneAt(const GreyPhoto& photo, const ClipRecipe& r, int f, int x, int y)
         }
     for (const Fence& fence : r.fences)
         if (y >= fence.first && y <= fence.last && x % fence.period < fence.bar) return fence.level;
-    return r.contrast * PhotoAt(photo, r.x0 + r.pan_x * f + x * r.scale, r.y0 + r.pan_y * f + y * r.scale);
+    const double dx = x - p.centre_x, dy = y - p.centre_y;
+    const double px = p.centre_x * r.scale + p.scale * (p.cos_turn * dx - p.sin_turn * dy);
+    const double py = p.centre_y * r.scale + p.scale * (p.sin_turn * dx + p.cos_turn * dy);
+    return r.contrast * PhotoAt(picture, p.origin_x + px, p.origin_y + py);
 }
-}  // namespace
 
-std::string ReadPgm(const std::string& path, GreyPhoto& photo) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "cannot open " + path;
+// One binary PGM from `in`, named `path` in the problems.
+std::string ReadPgmFrom(std::istream& in, const std::string& path, GreyPhoto& photo) {
     std::string magic;
     int maxval = 0;
     in >> magic;
@@ -103,32 +125,111 @@ std::string ReadPgm(const std::string& path, GreyPhoto& photo) {
     if (!in) return path + " is cut short";
     return "";
 }
+}  // namespace
+
+std::string ReadPgm(const std::string& path, GreyPhoto& photo) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot open " + path;
+    return ReadPgmFrom(in, path, photo);
+}
 
 std::string PhotoPath(const std::string& name) { return std::string(ZEPHO_PHOTO_DIR) + "/" + name; }
 
-double StripeGain(int x) { return 1 + 0.06 * std::sin(0.7 * x) + 0.04 * std::cos(0.13 * x); }
+namespace {
+// The footage's frames as binary PGMs one after the other, as FFmpeg
+// decodes them: natively from FFmpeg itself; on Windows from the file that
+// tests/support/decode_footage.sh left in ZEPHO_FOOTAGE_DECODED.
+std::string DecodedFootage(const std::string& name, std::string& bytes) {
+#ifdef _WIN32
+    const std::string path = std::string(ZEPHO_FOOTAGE_DECODED) + "/" + name + ".pgms";
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot open " + path + " (tests/support/decode_footage.sh writes it)";
+    std::ostringstream all;
+    all << in.rdbuf();
+    bytes = all.str();
+    return bytes.compare(0, 2, "P5") == 0 ? "" : path + " holds no PGM";
+#else
+    const std::string path = std::string(ZEPHO_FOOTAGE_DIR) + "/" + name;
+    const std::string command = "ffmpeg -nostdin -v error -i '" + path + "' -f image2pipe -c:v pgm -pix_fmt gray - 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return "cannot run FFmpeg for " + path;
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0;) bytes.append(chunk, n);
+    const int status = pclose(pipe);
+    if (status != 0 || bytes.compare(0, 2, "P5") != 0)
+        return "FFmpeg could not decode " + path + ": " + bytes.substr(0, 200);
+    return "";
+#endif
+}
+}  // namespace
 
-Clip MakeStripedClip(const GreyPhoto& photo, const ClipRecipe& r) {
+std::string ReadFootage(const std::string& name, std::vector<GreyPhoto>& frames) {
+    std::string bytes;
+    const std::string problem = DecodedFootage(name, bytes);
+    if (!problem.empty()) return problem;
+    const std::string path = name;
+    std::istringstream in(bytes);
+    frames.clear();
+    while (in.peek() == 'P') {
+        GreyPhoto frame;
+        const std::string problem = ReadPgmFrom(in, path, frame);
+        if (!problem.empty()) return problem;
+        frames.push_back(std::move(frame));
+    }
+    return frames.empty() ? path + " holds no frame" : "";
+}
+
+std::string ReadScene(const std::string& name, std::vector<GreyPhoto>& scene) {
+    scene.clear();
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".pgm") == 0) {
+        GreyPhoto photo;
+        const std::string problem = ReadPgm(PhotoPath(name), photo);
+        if (problem.empty()) scene.push_back(std::move(photo));
+        return problem;
+    }
+    return ReadFootage(name, scene);
+}
+
+double StripeGain(StripeShape shape, int x, int width) {
+    if (shape == StripeShape::kWaves) return 1 + 0.06 * std::sin(0.7 * x) + 0.04 * std::cos(0.13 * x);
+    // Column x's own gain is the x-th draw of a fixed sequence, so that a
+    // column keeps its gain whatever the clip's width.
+    Noise own(77);
+    double gain = 0;
+    for (int i = 0; i <= x; ++i) gain = own.Gaussian();
+    const double ripple = std::sin(6.283185307179586 * 3 * x / std::max(width, 1) + 1);
+    return 1 + 0.031 * gain + 0.025 * ripple;
+}
+
+Clip MakeStripedClip(const std::vector<GreyPhoto>& scene, const ClipRecipe& r) {
     Clip clip;
     clip.width = r.width;
     clip.height = r.height;
     clip.bits = r.bits;
+    for (int x = 0; x < r.width; ++x) clip.pattern.push_back(r.stripes ? StripeGain(r.shape, x, r.width) : 1.0);
     const double scale = std::ldexp(1.0, r.bits - 8);
     const double top = std::ldexp(1.0, r.bits) - 1;
     Noise noise(r.seed);
+    Noise shake(r.seed + 1000);  // its own sequence: the same path with or without noise
     std::vector<double> drawn(std::size_t(r.width) * r.height);
     for (int f = 0; f < r.frames; ++f) {
         if (f % std::max(r.noise_hold, 1) == 0) DrawNoise(noise, r, drawn);
+        const double shake_x = r.shake * shake.Gaussian(), shake_y = r.shake * shake.Gaussian();
+        const Placement p = PlaceFrame(r, f, shake_x, shake_y);
+        const GreyPhoto& picture = scene[std::size_t(f) % scene.size()];
         std::vector<std::uint16_t> luma(std::size_t(r.width) * r.height);
         for (int y = 0; y < r.height; ++y)
             for (int x = 0; x < r.width; ++x) {
-                double v = SceneAt(photo, r, f, x, y) + drawn[std::size_t(y) * r.width + x];
-                if (r.stripes) v *= StripeGain(x);
+                const double v = (SceneAt(picture, r, p, x, y) + drawn[std::size_t(y) * r.width + x]) * clip.pattern[x];
                 luma[std::size_t(y) * r.width + x] = std::uint16_t(std::clamp(std::round(v * scale), 0.0, top));
             }
         clip.luma.push_back(std::move(luma));
     }
     return clip;
+}
+
+Clip MakeStripedClip(const GreyPhoto& photo, const ClipRecipe& recipe) {
+    return MakeStripedClip(std::vector<GreyPhoto>{photo}, recipe);
 }
 
 std::vector<std::uint8_t> LumaPlaneBytes(const Clip& clip, int frame) {

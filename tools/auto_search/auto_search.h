@@ -1,9 +1,10 @@
-// The host's own choice of the search range (`zepho-host --search auto`):
-// which lines, how many frames and from which frame the filter's search
-// should measure, judged from the clip before the search button is pressed,
-// or a refusal where no range can tell the stripes from the picture.
-// Portable: no Windows types, so that it is tested natively on synthetic
-// and photographic frames.
+// The host's own choice of how to measure the stripes (`zepho-host
+// --search auto`), judged from the clip before any frame goes through the
+// filter: the lines, frames and start of a search by the filter's own
+// button, or gains learnt from the clip itself for the filter's gain block,
+// or a refusal where nothing in the clip tells the stripes from the
+// picture. Portable: no Windows types, so that it is tested natively on
+// synthetic frames, photographs and camera footage.
 //
 // The host drives it in three steps:
 //   AutoSearch a;
@@ -12,32 +13,29 @@
 //   AutoChoice c = a.Choose();
 // Frames are offered in increasing order, each at most once; a frame the
 // analysis does not want is never read for it. It wants the first 16
-// frames and up to 80 more spread evenly to the last one (at most 96, and
-// no more than 64 MiB of reductions: 386 KB a frame at 1080p). Each is
-// reduced in one pass at about the speed of reading it (column sums of
-// 16-line blocks, line means); Choose() then works on the reductions only
-// (about 110 ms of one core for a 1080p clip). A host reading from a pipe
-// can pass as frames_available no more frames than it can hold.
+// frames and runs of 4 consecutive frames spread evenly to the last one
+// (at most 96 frames, and within 64 MiB of reductions: 263 KB a frame at
+// 1080p, and 1 MB more for each of the at most 32 frames it learns from).
+// Each is reduced in one pass at about the speed of reading it (column sums
+// of 16-line blocks and of 4-line rows, line means); Choose() then works
+// on the reductions only. A host reading from a pipe can pass as
+// frames_available no more frames than it can hold.
 //
-// What it chooses: the motion of the scene between frames (sideways shifts
-// of bands of lines, found to a fraction of a pixel) teaches it the stripe
-// pattern; every run of 16-line blocks away from the frame's edges, over
-// the first 1, 4 or 16 frames or the first quarter, half or all of the
-// clip (at most 512 frames), is then judged by the pattern its search
-// would leave, and the best is chosen (a few frames where they do nearly as
-// well as many; of ranges predicted within 10 % of the best, the longest).
-// Lines too dark to measure (a mean below 8-bit 16, a column below 8-bit
-// 8) or clipped (more than 10 % of samples at 8-bit 254 or above) are never
-// chosen, and are trimmed off the range's ends line by line. The search is
-// always pressed at frame 0 (start = 0).
-//
-// It refuses (found = false) with fewer than two frames, a frame of fewer
-// than three blocks, no sideways motion it can trust (a still scene, a
-// tilt: fewer than 12 pairs of band profiles whose shift explains their
-// change), stripes less than 0.2 % deep (nothing to correct), patterns
-// from two halves of the pairs that differ by more than a tenth of the
-// depth, or a best range predicted to leave more than half the depth (a
-// pan too short to average out).
+// Three sources of knowledge, each with a confidence figure from
+// independent halves of the evidence:
+//  - motion (stripe_pattern.h): the stripes stay put in the frame while the
+//    scene moves, in any direction; this teaches the whole pattern;
+//  - the picture (narrow_stripes.h): a column and its close neighbours see
+//    nearly the same values over many lines and frames; this teaches the
+//    narrow stripes only;
+//  - a flat band: lines whose picture is the same across the width, where
+//    the filter's own search measures the stripes (range_score.h), judged
+//    against the pattern learnt from motion.
+// Of the sources that are sure, the one predicted to leave the least is
+// chosen. It refuses (found = false) with fewer than two frames, a frame
+// of fewer than three blocks, stripes less than 0.2 % deep (nothing to
+// correct), stripes deeper than cameras leave (a pattern of the scene), or
+// where no source is sure enough to make the clip better.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +51,13 @@ struct LumaPlane {
     int bits = 8;  // 8 to 16
 };
 
+// Where the gains come from.
+enum class GainSource {
+    kSearch,  // the filter's own search over the chosen lines and frames
+    kMotion,  // the pattern learnt from motion, put into the gain block
+    kPicture, // the narrow stripes learnt from the picture, put into the gain block
+};
+
 enum class AutoReason {
     kFlatBand,    // lines whose picture is the same across the width, over a few frames
     kManyFrames,  // moving, varied picture averaged over many frames
@@ -60,49 +65,41 @@ enum class AutoReason {
 
 struct AutoChoice {
     bool found = false;
-    // When !found: one sentence saying why no range can be trusted and what
-    // to do instead (a range over a flat region with --search, or a longer
-    // or moving clip).
+    // When !found: one sentence saying why and what to do instead.
     std::string refusal;
 
-    // When found: the search to make, in the dialog's terms.
+    GainSource source = GainSource::kSearch;
+    // With kSearch: the search to make, in the dialog's terms.
     int first = 0, last = 0;  // lines, inclusive
     int frames = 0;           // consecutive frames, from `start`
     int start = 0;            // the frame at which the button is pressed
     AutoReason reason = AutoReason::kFlatBand;
+    // With kMotion and kPicture: the gain block's first `width` gains
+    // (16384 = 1.0), the inverse of the learnt pattern.
+    std::vector<std::int16_t> gains;
 
-    // How sure the analysis is. The analysis learns the stripe pattern from
-    // motion (a band's scene moves while the stripes stay put) and predicts
-    // what the search over each candidate range would leave; all three
-    // figures are rms deviations over the columns, in percent of the mean.
-    //  - stripe_depth_percent: the stripes it sees, the learnt column gains
-    //    scaled to a mean of 1 (about what the clip's columns deviate by).
-    //  - expected_residual_percent: the column pattern that the chosen range's
-    //    search is predicted to leave in the whole clip, measured as the
-    //    corrected clip's column sums over its clean column sums: the range's
-    //    column means over the learnt pattern (the scene's own unevenness
-    //    there), with the estimation's integer rounding and the range's
-    //    clipped share. Choose() refuses where it exceeds half the depth. It
-    //    tends to be high: the learnt pattern's error adds to it, and a range
-    //    of more frames than were looked at is judged by those looked at
-    //    (fewer frames, less averaged). It leaves out what no gains can
-    //    repair: white samples that the stripes clipped outside the range.
-    //  - pattern_uncertainty_percent: half the rms difference between the
-    //    patterns learnt from two disjoint halves of the frame pairs, the
-    //    likely error of the pattern itself.
-    // They are filled in a refusal too, where the pattern could be learnt.
-    // In words: "the stripes are D % deep, learnt to within U %; this range
-    // should leave R %".
+    // How sure the analysis is; rms deviations over the columns, in percent
+    // of the mean.
+    //  - stripe_depth_percent: the stripes it sees (the learnt column gains
+    //    scaled to a mean of 1; with kPicture, their narrow part).
+    //  - pattern_uncertainty_percent: the learnt pattern's likely error,
+    //    half the rms difference of the patterns learnt from two disjoint
+    //    halves of the evidence.
+    //  - expected_residual_percent: the column pattern the correction is
+    //    predicted to leave in the whole clip: the chosen range's scene
+    //    unevenness and the estimation's rounding (kSearch, judged against
+    //    the pattern learnt from motion), or the learnt pattern's own
+    //    error (kMotion, kPicture; with kPicture the wide stripes that it
+    //    leaves alone are not counted).
+    // They are filled in a refusal too, as far as the analysis got.
     double stripe_depth_percent = 0;
     double expected_residual_percent = 0;
     double pattern_uncertainty_percent = 0;
-    // The stripe pattern learnt from motion: the relative gain of each
-    // column of the clip (the stripes' brightness there over their mean),
-    // scaled to a mean of 1; column x of the striped clip is about its clean
-    // self times pattern[x]. A column that the motion never showed (too dark
-    // or clipped in every frame looked at) holds about 1. Empty when no
-    // pattern was learnt (no motion to learn from); filled in a refusal too
-    // where it was. The host judges the gains the search wrote against it.
+    // The stripe pattern learnt, the relative gain of each column scaled to
+    // a mean of 1: column x of the striped clip is about its clean self
+    // times pattern[x]. From motion where motion taught it (the host judges
+    // the gains a search wrote against it), else the narrow stripes from
+    // the picture; empty where neither was learnt.
     std::vector<double> pattern;
     // One phrase for the summary, e.g. "flat band: lines 420-455 are the same
     // across the width".
@@ -123,7 +120,13 @@ public:
     void Add(int frame, const LumaPlane& luma);
     AutoChoice Choose();
 
+    struct State;  // what it has seen of the clip
+
 private:
-    struct State;
     State* state_ = nullptr;
 };
+
+// The gain block's entries for a learnt pattern (a gain per column, mean
+// about 1): 16384 × its mean ÷ the column's gain, rounded, within the
+// estimation's limits.
+std::vector<std::int16_t> GainsUndoing(const std::vector<double>& pattern);

@@ -19,15 +19,18 @@ std::uint16_t SampleAt<std::uint16_t>(const std::uint8_t* line, int x) {
 }
 
 // Sums the 16 lines of a block per column in `acc` (raw samples, none read
-// above `top`), and each line's samples and those at or above `clip`. Plain
-// loops the compiler vectorises; samples of up to 12 bits add up in 16 bits
-// (16 × 4095 fits), deeper ones in 32.
+// above `top`), each 4 of them also in `quads` (when not null), and each
+// line's samples and those at or above `clip`. Plain loops the compiler
+// vectorises; samples of up to 12 bits add up in 16 bits (16 × 4095 fits),
+// deeper ones in 32.
 template <class Sample, class Acc>
 void SumBlock(const std::uint8_t* first_line, std::size_t line_bytes, int width, unsigned clip, unsigned top,
-              Acc* acc, std::uint64_t* line_sums, std::uint16_t* line_clipped) {
+              Acc* acc, Acc* quads, std::uint64_t* line_sums, std::uint16_t* line_clipped) {
     std::memset(acc, 0, sizeof(Acc) * std::size_t(width));
     for (int y = 0; y < kBlockLines; ++y) {
         const std::uint8_t* line = first_line + line_bytes * std::size_t(y);
+        Acc* quad = quads ? quads + std::size_t(y / kRowLines) * width : nullptr;
+        if (quad && y % kRowLines == 0) std::memset(quad, 0, sizeof(Acc) * std::size_t(width));
         std::uint32_t sum = 0, clipped = 0;
         for (int x = 0; x < width; ++x) {
             const unsigned s = std::min(SampleAt<Sample>(line, x), Sample(top));
@@ -35,50 +38,81 @@ void SumBlock(const std::uint8_t* first_line, std::size_t line_bytes, int width,
             sum += s;
             clipped += s >= clip;
         }
+        if (quad)
+            for (int x = 0; x < width; ++x) quad[x] = Acc(quad[x] + std::min(SampleAt<Sample>(line, x), Sample(top)));
         line_sums[y] = sum;
         line_clipped[y] = std::uint16_t(clipped);
     }
 }
-}  // namespace
 
-void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out) {
-    const int width = plane.width, bits = plane.bits;
-    const bool wide = bits > 8;
-    const std::size_t line_bytes = std::size_t(width) * (wide ? 2 : 1);
-    // A sample's host value: shifted up to 12 bits, or rounded down to them.
-    const int up = bits <= 12 ? 12 - bits : 0;
-    const int down = bits > 12 ? bits - 12 : 0;
+// Sums of raw samples to the host scale: shifted up to 12 bits, or rounded
+// down to them (rounding the sum rather than each sample: within 8 of the
+// sum of the rounded samples, far below what the analysis resolves).
+template <class Acc>
+void ToHostScale(const Acc* raw, int width, int up, int down, std::uint16_t* out) {
+    if (down == 0) {
+        for (int x = 0; x < width; ++x) out[x] = std::uint16_t(raw[x] << up);
+        return;
+    }
+    const std::uint32_t half = (1u << down) >> 1;
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t v = (std::uint32_t(raw[x]) + half) >> down;
+        out[x] = std::uint16_t(v > 65535 ? 65535 : v);
+    }
+}
+
+template <class Sample, class Acc>
+void ReduceBlocks(const LumaPlane& plane, const LumaReduction& out, unsigned clip, unsigned top, int up, int down) {
+    const int width = plane.width;
+    const std::size_t line_bytes = std::size_t(width) * sizeof(Sample);
     const double to_host = std::ldexp(1.0, up - down);
-    const unsigned clip = bits <= 12 ? unsigned(kClippedLevel) >> up : unsigned(kClippedLevel) << down;
-    static thread_local std::uint32_t acc[4096];    // 13 to 16 bits
-    static thread_local std::uint16_t acc16[4096];  // up to 12 bits: 16 × 4095 fits
+    static thread_local Acc acc[4096];
+    static thread_local Acc quads[kRowsPerBlock * 4096];
     std::uint64_t line_sums[kBlockLines];
     for (int b = 0; b < BlockCount(plane.height); ++b) {
         const std::uint8_t* first = plane.samples + line_bytes * std::size_t(b) * kBlockLines;
-        std::uint16_t* sums = out.sums + std::size_t(b) * width;
         std::uint16_t* line_clipped = out.line_clipped + std::size_t(b) * kBlockLines;
-        if (!wide) {
-            SumBlock<std::uint8_t>(first, line_bytes, width, clip, 255, acc16, line_sums, line_clipped);
-            for (int x = 0; x < width; ++x) sums[x] = std::uint16_t(acc16[x] << 4);
-        } else if (bits <= 12) {
-            // A word above 2^bits − 1 reads as 2^bits − 1, as the host reads
-            // it; 16 samples of 12 bits still add up in 16 bits.
-            SumBlock<std::uint16_t>(first, line_bytes, width, clip, (1u << bits) - 1, acc16, line_sums, line_clipped);
-            for (int x = 0; x < width; ++x) sums[x] = std::uint16_t(acc16[x] << up);
-        } else {
-            SumBlock<std::uint16_t>(first, line_bytes, width, clip, (1u << bits) - 1, acc, line_sums, line_clipped);
-            // Rounding the sum rather than each sample: within 8 of the sum
-            // of the rounded samples, far below what the analysis resolves.
-            const std::uint32_t half = (1u << down) >> 1;
-            for (int x = 0; x < width; ++x) {
-                const std::uint32_t v = (acc[x] + half) >> down;
-                sums[x] = std::uint16_t(v > 65535 ? 65535 : v);
-            }
-        }
+        SumBlock<Sample>(first, line_bytes, width, clip, top, acc, out.rows ? quads : nullptr, line_sums, line_clipped);
+        ToHostScale(acc, width, up, down, out.sums + std::size_t(b) * width);
+        if (out.rows)
+            for (int q = 0; q < kRowsPerBlock; ++q)
+                ToHostScale(quads + std::size_t(q) * width, width, up, down,
+                            out.rows + (std::size_t(b) * kRowsPerBlock + q) * width);
         out.clipped[b] = 0;
         for (int y = 0; y < kBlockLines; ++y) {
             out.clipped[b] += line_clipped[y];
             out.line_means[b * kBlockLines + y] = float(double(line_sums[y]) * to_host / width);
         }
     }
+}
+}  // namespace
+
+void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out) {
+    const int bits = plane.bits;
+    const int up = bits <= 12 ? 12 - bits : 0;
+    const int down = bits > 12 ? bits - 12 : 0;
+    const unsigned clip = bits <= 12 ? unsigned(kClippedLevel) >> up : unsigned(kClippedLevel) << down;
+    // A word above 2^bits − 1 reads as 2^bits − 1, as the host reads it.
+    const unsigned top = (1u << bits) - 1;
+    if (bits <= 8)
+        ReduceBlocks<std::uint8_t, std::uint16_t>(plane, out, clip, 255, up, down);
+    else if (bits <= 12)
+        ReduceBlocks<std::uint16_t, std::uint16_t>(plane, out, clip, top, up, down);
+    else
+        ReduceBlocks<std::uint16_t, std::uint32_t>(plane, out, clip, top, up, down);
+}
+
+ReducedFrame ReduceFrame(const LumaPlane& plane, int frame, bool rows) {
+    ReducedFrame r;
+    r.frame = frame;
+    const int blocks = BlockCount(plane.height);
+    const std::size_t width = std::size_t(plane.width);
+    r.sums.resize(std::size_t(blocks) * width);
+    r.clipped.resize(std::size_t(blocks));
+    r.line_means.resize(std::size_t(blocks) * kBlockLines);
+    r.line_clipped.resize(std::size_t(blocks) * kBlockLines);
+    if (rows) r.rows.resize(std::size_t(blocks) * kRowsPerBlock * width);
+    ReduceLumaToBlocks(plane, {r.sums.data(), r.clipped.data(), r.line_means.data(), r.line_clipped.data(),
+                               rows ? r.rows.data() : nullptr});
+    return r;
 }

@@ -18,14 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-// One frame as the analysis keeps it (see luma_blocks.h).
-struct ReducedFrame {
-    int frame = 0;
-    std::vector<std::uint16_t> sums;     // [block * width + x]
-    std::vector<std::uint32_t> clipped;  // [block]
-    std::vector<float> line_means;       // [line], host scale
-    std::vector<std::uint16_t> line_clipped;
-};
+#include "tools/auto_search/luma_blocks.h"
 
 struct RangeScore {
     bool found = false;

@@ -9,13 +9,15 @@ constexpr double kNoMatch = std::numeric_limits<double>::infinity();
 
 int Width(const Profile& p) { return int(p.value.size()); }
 
-// Mean squared mismatch of g(x) and f(x − d) over the columns valid in both,
-// or kNoMatch where they overlap on less than 40 % of the width.
-double Mismatch(const Profile& f, const Profile& g, double d) {
-    const int width = Width(g);
+Span Whole(const Profile& g, Span span) { return span.to > span.from ? span : Span{0, Width(g)}; }
+
+// Mean squared mismatch of g(x) and f(x − d) over the span's columns valid
+// in both, or kNoMatch where they overlap on less than 40 % of the span.
+double Mismatch(const Profile& f, const Profile& g, double d, Span span) {
+    const int width = span.to - span.from;
     const int k = int(std::floor(d));
     const float a = float(d - k), b = 1 - a;
-    const int from = std::max(0, k + 1), to = std::min(width, Width(f) + k);
+    const int from = std::max(span.from, k + 1), to = std::min(span.to, Width(f) + k);
     const float* gv = g.value.data();
     const float* gw = g.weight.data();
     const float* fv = f.value.data();
@@ -34,10 +36,10 @@ double Mismatch(const Profile& f, const Profile& g, double d) {
     return weight >= 0.4f * width ? double(sum) / weight : kNoMatch;
 }
 
-// Weighted variance of a profile's values.
-double Spread(const Profile& p) {
+// Weighted variance of a profile's values over the span.
+double Spread(const Profile& p, Span span) {
     double s = 0, s2 = 0, w = 0;
-    for (int x = 0; x < Width(p); ++x) {
+    for (int x = span.from; x < span.to; ++x) {
         s += p.weight[x] * p.value[x];
         s2 += p.weight[x] * p.value[x] * p.value[x];
         w += p.weight[x];
@@ -63,11 +65,11 @@ Profile Quarter(const Profile& p) {
 }
 
 // The best integer shift in [from, to]; sets `best` to its mismatch.
-int BestInteger(const Profile& f, const Profile& g, int from, int to, double& best) {
+int BestInteger(const Profile& f, const Profile& g, Span span, int from, int to, double& best) {
     int arg = from;
     best = kNoMatch;
     for (int d = from; d <= to; ++d) {
-        const double m = Mismatch(f, g, d);
+        const double m = Mismatch(f, g, d, span);
         if (m < best) {
             best = m;
             arg = d;
@@ -79,9 +81,10 @@ int BestInteger(const Profile& f, const Profile& g, int from, int to, double& be
 // Narrows the minimum around `d` between pixels: the vertex of the parabola
 // through the mismatch at d − step, d, d + step, three times at shrinking
 // steps.
-double Subpixel(const Profile& f, const Profile& g, double d) {
+double Subpixel(const Profile& f, const Profile& g, Span span, double d) {
     for (double step = 1; step > 0.05; step /= 4) {
-        const double left = Mismatch(f, g, d - step), mid = Mismatch(f, g, d), right = Mismatch(f, g, d + step);
+        const double left = Mismatch(f, g, d - step, span), mid = Mismatch(f, g, d, span),
+                     right = Mismatch(f, g, d + step, span);
         if (!std::isfinite(left) || !std::isfinite(mid) || !std::isfinite(right)) break;
         const double curvature = left - 2 * mid + right;
         if (curvature <= 0) break;
@@ -90,16 +93,13 @@ double Subpixel(const Profile& f, const Profile& g, double d) {
     return d;
 }
 
-// A shift must explain the change from f to g at least twice as well as no
-// shift does: where the scene moves up or down, or changes in place, the
-// best shift is a small, spurious one that explains little more.
-constexpr double kMinGainOverStill = 2;
-
-ShiftEstimate Judge(const Profile& f, const Profile& g, double d) {
+// A shift must explain the change from f to g `min_gain` times as well as
+// no shift does (see ShiftEstimate::found).
+ShiftEstimate Judge(const Profile& f, const Profile& g, Span span, double d, double min_gain = 2) {
     ShiftEstimate e;
-    const double m = Mismatch(f, g, d);
-    const double unrelated = Spread(f) + Spread(g);
-    if (!std::isfinite(m) || unrelated <= 0 || !(kMinGainOverStill * m <= Mismatch(f, g, 0))) return e;
+    const double m = Mismatch(f, g, d, span);
+    const double unrelated = Spread(f, span) + Spread(g, span);
+    if (!std::isfinite(m) || unrelated <= 0 || !(min_gain * m <= Mismatch(f, g, 0, span))) return e;
     e.found = true;
     e.shift = d;
     e.quality = 1 - m / unrelated;
@@ -116,19 +116,30 @@ bool ShiftedValue(const Profile& f, int x, double d, float& value) {
     return true;
 }
 
-ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift) {
+ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift, Span span, double min_gain) {
+    span = Whole(g, span);
     double best;
-    const int coarse = BestInteger(Quarter(f), Quarter(g), -max_shift / 4, max_shift / 4, best);
+    const Span quarter{span.from / 4, std::max(span.to / 4, span.from / 4 + 1)};
+    const int coarse = BestInteger(Quarter(f), Quarter(g), quarter, -max_shift / 4, max_shift / 4, best);
     if (!std::isfinite(best)) return {};
-    const int fine = BestInteger(f, g, 4 * coarse - 5, 4 * coarse + 5, best);
+    const int fine = BestInteger(f, g, span, 4 * coarse - 5, 4 * coarse + 5, best);
     if (!std::isfinite(best)) return {};
-    return Judge(f, g, Subpixel(f, g, fine));
+    return Judge(f, g, span, Subpixel(f, g, span, fine), min_gain);
 }
 
-ShiftEstimate RefineShift(const Profile& f, const Profile& g, double guess) {
+ShiftEstimate FindShortShift(const Profile& f, const Profile& g, int max_shift, Span span, double min_gain) {
+    span = Whole(g, span);
+    double best;
+    const int fine = BestInteger(f, g, span, -max_shift, max_shift, best);
+    if (!std::isfinite(best)) return {};
+    return Judge(f, g, span, Subpixel(f, g, span, fine), min_gain);
+}
+
+ShiftEstimate RefineShift(const Profile& f, const Profile& g, double guess, Span span) {
+    span = Whole(g, span);
     double best;
     const int near = int(std::lround(guess));
-    const int fine = BestInteger(f, g, near - 2, near + 2, best);
+    const int fine = BestInteger(f, g, span, near - 2, near + 2, best);
     if (!std::isfinite(best)) return {};
-    return Judge(f, g, Subpixel(f, g, fine));
+    return Judge(f, g, span, Subpixel(f, g, span, fine));
 }

@@ -13,8 +13,10 @@ struct Profile {
 };
 
 struct ShiftEstimate {
-    // False also where no shift explains g at least twice as well as f
-    // itself (no shift) does.
+    // False also where no shift explains g at least `min_gain` times (2 by
+    // default) as well as f itself (no shift) does: where the scene moves
+    // otherwise, or changes in place, the best shift is a small, spurious
+    // one that explains little more.
     bool found = false;
     double shift = 0;
     // 1 − (mismatch at the shift) ÷ (the mismatch of two unrelated profiles
@@ -22,12 +24,22 @@ struct ShiftEstimate {
     double quality = 0;
 };
 
+// The columns of g that a match compares, from..to − 1 (a tile of the
+// band); all of them when `to` is not above `from`.
+struct Span {
+    int from = 0, to = 0;
+};
+
 // Searches every shift up to `max_shift` pixels either way, coarsely on a
 // quarter of the columns, then at full resolution and between pixels.
-ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift);
+ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift, Span span = {}, double min_gain = 2);
+
+// The same for short profiles: every shift at full resolution, then
+// between pixels.
+ShiftEstimate FindShortShift(const Profile& f, const Profile& g, int max_shift, Span span, double min_gain);
 
 // Searches within 2 pixels of `guess` only.
-ShiftEstimate RefineShift(const Profile& f, const Profile& g, double guess);
+ShiftEstimate RefineShift(const Profile& f, const Profile& g, double guess, Span span = {});
 
 // f at x − d by linear interpolation between columns; false where either
 // neighbour is outside the profile or left out.

@@ -2,169 +2,202 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 namespace {
-using Frames = std::vector<std::vector<Profile>>;  // [frame][band]
+// Fewer consistent matches than this many bands' width are too few to
+// trust: a scene that changes in place leaves a handful of spurious ones.
+constexpr double kMinMatchedBands = 12;
+// The pattern must cover this share of the columns (the rest is left at 1).
+constexpr double kMinCoveredShare = 0.9;
+// A half's pattern is compared with the other's where both learnt a column
+// from at least this many equations, and only where they share this share
+// of the columns.
+constexpr double kMinEquations = 2;
+constexpr double kMinSharedShare = 0.5;
 
-// One usable match: band `band` of frame j is that of frame i shifted by d.
-struct Match {
-    int i, j, band;
-    double shift;
-    double weight = 1;  // of each of its equations in the fit
-};
+// Which equations a fit uses: all, or one half of the evidence: the top or
+// bottom half of the bands, the earlier or later half of the frames, the
+// pairs of neighbouring frames learnt from or those further apart (where
+// the picture moved further, and a turn or zoom that the tiles' shifts do
+// not follow misleads them more).
+enum class Half { kAll, kTop, kBottom, kEarly, kLate, kNear, kFar };
 
-// Matches whose quality is below this, or that move less than half a pixel
-// (they tell nothing about the stripes) are not used.
-constexpr double kMinQuality = 0.5;
-constexpr double kMinShift = 0.5;
-constexpr int kPairDistances[] = {1, 2, 4};
-// Fewer consistent matches than this are too few to trust: a scene that
-// moves up or down, or changes in place, leaves a handful of spurious ones.
-constexpr int kMinMatches = 12;
-
-bool Usable(const ShiftEstimate& e, int max_shift) {
-    return e.found && e.quality >= kMinQuality && std::fabs(e.shift) >= kMinShift &&
-           std::fabs(e.shift) <= max_shift - 2;
-}
-
-// Each band's profiles less their mean over the frames: what stays put (the
-// stripes, and a still part of the scene) drops out, so that it does not
-// pull the match towards no shift.
-Frames LessTemporalMean(const Frames& frames) {
-    Frames out = frames;
-    for (std::size_t b = 0; b < frames[0].size(); ++b) {
-        const std::size_t width = frames[0][b].value.size();
-        for (std::size_t x = 0; x < width; ++x) {
-            double s = 0, w = 0;
-            for (const auto& f : frames) {
-                s += f[b].weight[x] * f[b].value[x];
-                w += f[b].weight[x];
-            }
-            const float mean = w > 0 ? float(s / w) : 0;
-            for (auto& f : out) f[b].value[x] -= mean;
-        }
+bool InHalf(const Motion& m, const BandPair& p, Half h) {
+    switch (h) {
+        case Half::kAll: return true;
+        case Half::kTop: return 2 * p.band < m.band_count;
+        case Half::kBottom: return 2 * p.band >= m.band_count;
+        case Half::kEarly: return 2 * p.j <= m.frames;
+        case Half::kLate: return 2 * p.j > m.frames;
+        case Half::kNear: return p.j - p.i == 1;
+        case Half::kFar: return p.j - p.i > 1;
     }
-    return out;
+    return false;
 }
 
-// The profiles divided by a pattern (less its log).
-Frames LessPattern(const Frames& frames, const std::vector<double>& log_gain) {
-    Frames out = frames;
-    for (auto& f : out)
-        for (Profile& p : f)
-            for (std::size_t x = 0; x < p.value.size(); ++x) p.value[x] -= float(log_gain[x]);
-    return out;
-}
-
-// The equations of one shift (rounded to an eighth of a pixel), summed over
-// every match with that shift: at column x, count[x] equations say
-// s(x) − (1 − a) s(x − k) − a s(x − k − 1) = sum[x] ÷ count[x], d = k + a.
-struct ShiftClass {
-    int k = 0;
-    double a = 0;
-    std::vector<double> count, sum;
+// One equation: at column x, s(x) − (1 − a) s(x − k) − a s(x − k − 1) =
+// observed, frame i's profile at x − d, d = k + a, taken linearly between
+// columns as the shift was found.
+struct Equation {
+    int x, k;
+    double a, observed;
 };
 
-// Calls visit(x, observed, k, a) for every column equation of a match, its
-// shift rounded to an eighth of a pixel (d = k + a).
+// Calls visit(equation) for every column equation of a match, its shift
+// rounded to an eighth of a pixel.
 template <class Visit>
-void ForEachEquation(const Frames& frames, const Match& match, Visit visit) {
+void ForEachEquation(const Motion& m, const Match& match, Visit visit) {
+    const BandPair& pair = m.pairs[std::size_t(match.pair)];
+    const Profile& f = m.From(pair);
+    const Profile& g = m.To(pair);
     const double d = std::lround(match.shift * 8) / 8.0;
     const int k = int(std::floor(d));
     const double a = d - k;
-    const Profile& f = frames[match.i][match.band];
-    const Profile& g = frames[match.j][match.band];
     const int width = int(g.value.size());
-    for (int x = std::max(0, k + 1); x < std::min(width, width + k); ++x) {
+    for (int x = std::max(match.span.from, k + 1); x < std::min(match.span.to, width + k); ++x) {
         float fv;
-        if (g.weight[x] > 0 && ShiftedValue(f, x, d, fv)) visit(x, double(g.value[x] - fv), k, a);
+        if (g.weight[x] > 0 && ShiftedValue(f, x, d, fv)) visit(Equation{x, k, a, double(g.value[x] - fv)});
     }
 }
 
-double Model(const std::vector<double>& s, int x, int k, double a) {
-    return s[x] - (1 - a) * s[x - k] - a * s[x - k - 1];
+double Model(const std::vector<double>& s, const Equation& e) {
+    return s[e.x] - (1 - e.a) * s[e.x - e.k] - e.a * s[e.x - e.k - 1];
 }
 
-// Sums the equations of `matches` (those with `parity` when it is 0 or 1)
-// into classes. With `previous`, a column whose equation misses it by more
-// than `limit` is left out (a still object, a clipped or occluded spot).
-std::vector<ShiftClass> BuildClasses(const Frames& frames, const std::vector<Match>& matches, int parity,
-                                     const std::vector<double>* previous, double limit) {
-    std::map<long, ShiftClass> classes;
-    const std::size_t width = frames[0][0].value.size();
-    for (std::size_t m = 0; m < matches.size(); ++m) {
-        if (parity >= 0 && int(m % 2) != parity) continue;
-        ShiftClass& c = classes[std::lround(matches[m].shift * 8)];
-        ForEachEquation(frames, matches[m], [&](int x, double observed, int k, double a) {
-            if (c.count.empty()) {
-                c.k = k;
-                c.a = a;
-                c.count.assign(width, 0);
-                c.sum.assign(width, 0);
+// The normal equations of the fit, Σ w (row · s − observed)² + λ |s|²: the
+// symmetric matrix kept by its diagonals (those the equations reach: one
+// per distinct distance between the columns of a row) and the right side.
+class Normal {
+public:
+    explicit Normal(int width) : width_(width), slot_(std::size_t(width), -1), rhs_(std::size_t(width), 0),
+                                 count_(std::size_t(width), 0) {}
+
+    void Add(const Equation& e, double weight) {
+        // The row's columns and coefficients, the same column merged.
+        int at[3];
+        double c[3];
+        int n = 0;
+        const auto put = [&](int x, double v) {
+            for (int i = 0; i < n; ++i)
+                if (at[i] == x) {
+                    c[i] += v;
+                    return;
+                }
+            at[n] = x;
+            c[n++] = v;
+        };
+        put(e.x, 1);
+        put(e.x - e.k, -(1 - e.a));
+        if (e.a > 0) put(e.x - e.k - 1, -e.a);
+        for (int p = 0; p < n; ++p) {
+            rhs_[at[p]] += weight * c[p] * e.observed;
+            for (int q = p; q < n; ++q) AddEntry(at[p], at[q], weight * c[p] * c[q]);
+        }
+        count_[e.x] += weight;
+        total_ += weight;
+    }
+
+    // out = (N + λ) s.
+    void Apply(double lambda, const std::vector<double>& s, std::vector<double>& out) const {
+        for (int x = 0; x < width_; ++x) out[x] = lambda * s[x];
+        for (std::size_t i = 0; i < offsets_.size(); ++i) {
+            const int o = offsets_[i];
+            const double* band = diagonals_[i].data();
+            if (o == 0) {
+                for (int x = 0; x < width_; ++x) out[x] += band[x] * s[x];
+                continue;
             }
-            if (previous && std::fabs(observed - Model(*previous, x, k, a)) > limit) return;
-            c.count[x] += matches[m].weight;
-            c.sum[x] += matches[m].weight * observed;
+            for (int x = 0; x + o < width_; ++x) {
+                out[x] += band[x] * s[x + o];
+                out[x + o] += band[x] * s[x];
+            }
+        }
+    }
+
+    const std::vector<double>& Rhs() const { return rhs_; }
+    double Diagonal(std::size_t x) const { return slot_[0] < 0 ? 0 : diagonals_[std::size_t(slot_[0])][x]; }
+    const std::vector<double>& Count() const { return count_; }
+    double Total() const { return total_; }
+    int Width() const { return width_; }
+
+private:
+    void AddEntry(int i, int j, double v) {
+        if (i > j) std::swap(i, j);
+        const int o = j - i;
+        if (slot_[o] < 0) {
+            slot_[o] = int(offsets_.size());
+            offsets_.push_back(o);
+            diagonals_.emplace_back(std::size_t(width_), 0.0);
+        }
+        diagonals_[std::size_t(slot_[o])][i] += v;
+    }
+
+    int width_;
+    std::vector<int> slot_;  // [offset]: its diagonal, −1 where none yet
+    std::vector<int> offsets_;
+    std::vector<std::vector<double>> diagonals_;  // [i][x]: N[x][x + offsets_[i]]
+    std::vector<double> rhs_, count_;
+    double total_ = 0;
+};
+
+// The normal equations of the matches' equations in half `h`. With
+// `previous`, an equation that misses it by more than `limit` is left out
+// (a still object, a clipped or occluded spot).
+Normal BuildNormal(const Motion& m, const std::vector<Match>& matches, Half h, const std::vector<double>* previous,
+                   double limit) {
+    Normal n(m.width);
+    for (const Match& match : matches) {
+        if (!InHalf(m, m.pairs[std::size_t(match.pair)], h)) continue;
+        ForEachEquation(m, match, [&](const Equation& e) {
+            if (previous && std::fabs(e.observed - Model(*previous, e)) > limit) return;
+            n.Add(e, match.weight);
         });
     }
-    std::vector<ShiftClass> out;
-    for (auto& [key, c] : classes)
-        if (!c.count.empty()) out.push_back(std::move(c));
-    return out;
+    return n;
 }
 
-// out = (Σ over classes of Dᵀ diag(count) D + λ) s, D the difference operator.
-void ApplyNormal(const std::vector<ShiftClass>& classes, double lambda, const std::vector<double>& s,
-                 std::vector<double>& out) {
-    for (std::size_t x = 0; x < s.size(); ++x) out[x] = lambda * s[x];
-    for (const ShiftClass& c : classes) {
-        const double b = 1 - c.a;
-        for (int x = 0; x < int(s.size()); ++x) {
-            if (c.count[x] <= 0) continue;
-            const double t = c.count[x] * Model(s, x, c.k, c.a);
-            out[x] += t;
-            out[x - c.k] -= b * t;
-            out[x - c.k - 1] -= c.a * t;
-        }
-    }
-}
-
-// The least-squares log gains of the classes' equations, with a light pull
+// The least-squares log gains of the normal equations, with a light pull
 // of every gain towards 0 (fixes the constant, and leaves at 0 whatever the
-// shifts cannot tell), by conjugate gradients; mean 0.
-std::vector<double> Solve(const std::vector<ShiftClass>& classes, std::size_t width) {
-    std::vector<double> rhs(width, 0), s(width, 0);
-    double total = 0;
-    for (const ShiftClass& c : classes) {
-        const double b = 1 - c.a;
-        for (int x = 0; x < int(width); ++x) {
-            if (c.count[x] <= 0) continue;
-            total += c.count[x];
-            rhs[x] += c.sum[x];
-            rhs[x - c.k] -= b * c.sum[x];
-            rhs[x - c.k - 1] -= c.a * c.sum[x];
-        }
+// shifts cannot tell), by conjugate gradients preconditioned by the
+// diagonal (a column's equations weigh as many as it has), from `start` (a
+// solution near by, where there is one); mean 0.
+std::vector<double> Solve(const Normal& n, const std::vector<double>* start = nullptr) {
+    const std::size_t width = std::size_t(n.Width());
+    const std::vector<double>& rhs = n.Rhs();
+    std::vector<double> s(width, 0), r = rhs, q(width), z(width);
+    // The pull: a thousandth of the equations' mean weight on a column.
+    const double lambda = 1e-3 * std::max(n.Total(), 1.0) / double(width);
+    std::vector<double> inverse(width);
+    for (std::size_t x = 0; x < width; ++x) inverse[x] = 1 / (n.Diagonal(x) + lambda);
+    double bb = 0;
+    for (std::size_t x = 0; x < width; ++x) bb += rhs[x] * rhs[x] * inverse[x];
+    if (start) {
+        s = *start;
+        n.Apply(lambda, s, q);
+        for (std::size_t x = 0; x < width; ++x) r[x] = rhs[x] - q[x];
     }
-    const double lambda = 1e-3 * std::max(total, 1.0) / double(width);
-    std::vector<double> r = rhs, p = rhs, q(width);
-    double rr = 0, bb = 0;
-    for (double v : rhs) bb += v * v;
-    rr = bb;
-    for (int it = 0; it < 300 && rr > 1e-12 * bb; ++it) {
-        ApplyNormal(classes, lambda, p, q);
+    for (std::size_t x = 0; x < width; ++x) z[x] = r[x] * inverse[x];
+    std::vector<double> p = z;
+    double rz = 0;
+    for (std::size_t x = 0; x < width; ++x) rz += r[x] * z[x];
+    // Until the residual is a hundred-thousandth of the right side: far
+    // below what the equations' noise lets the gains mean.
+    constexpr int kMaxIterations = 300;
+    for (int it = 0; it < kMaxIterations && rz > 1e-10 * bb; ++it) {
+        n.Apply(lambda, p, q);
         double pq = 0;
         for (std::size_t x = 0; x < width; ++x) pq += p[x] * q[x];
         if (pq <= 0) break;
-        const double alpha = rr / pq;
+        const double alpha = rz / pq;
         double next = 0;
         for (std::size_t x = 0; x < width; ++x) {
             s[x] += alpha * p[x];
             r[x] -= alpha * q[x];
-            next += r[x] * r[x];
+            z[x] = r[x] * inverse[x];
+            next += r[x] * z[x];
         }
-        for (std::size_t x = 0; x < width; ++x) p[x] = r[x] + next / rr * p[x];
-        rr = next;
+        for (std::size_t x = 0; x < width; ++x) p[x] = z[x] + next / rz * p[x];
+        rz = next;
     }
     double mean = 0;
     for (double v : s) mean += v;
@@ -174,57 +207,135 @@ std::vector<double> Solve(const std::vector<ShiftClass>& classes, std::size_t wi
 }
 
 // The typical misfit of one column equation: the median of
-// |observed − model| over the equations of `matches`.
-double TypicalMisfit(const Frames& frames, const std::vector<Match>& matches, int parity,
-                     const std::vector<double>& s) {
+// |observed − model| over a sample of the equations in half `h`.
+double TypicalMisfit(const Motion& m, const std::vector<Match>& matches, Half h, const std::vector<double>& s) {
     std::vector<double> misfits;
-    for (std::size_t m = 0; m < matches.size(); ++m)
-        if (parity < 0 || int(m % 2) == parity)
-            ForEachEquation(frames, matches[m], [&](int x, double observed, int k, double a) {
-                if (x % 4 == 0) misfits.push_back(std::fabs(observed - Model(s, x, k, a)));  // a sample is enough
+    for (const Match& match : matches)
+        if (InHalf(m, m.pairs[std::size_t(match.pair)], h))
+            ForEachEquation(m, match, [&](const Equation& e) {
+                if (e.x % 4 == 0) misfits.push_back(std::fabs(e.observed - Model(s, e)));
             });
     if (misfits.empty()) return 0;
     std::nth_element(misfits.begin(), misfits.begin() + misfits.size() / 2, misfits.end());
     return misfits[misfits.size() / 2];
 }
 
-// Finds the usable matches between frames a few apart, in every band.
-std::vector<Match> MatchFrames(const Frames& frames, int max_shift) {
-    const Frames moving = LessTemporalMean(frames);
-    std::vector<Match> matches;
-    for (int distance : kPairDistances)
-        for (int i = 0; i + distance < int(frames.size()); ++i)
-            for (int b = 0; b < int(frames[i].size()); ++b) {
-                const ShiftEstimate e = FindShift(moving[i][b], moving[i + distance][b], max_shift);
-                if (Usable(e, max_shift)) matches.push_back({i, i + distance, b, e.shift});
-            }
-    return matches;
+// A fit of the matches' equations: the log gains, the misfit beyond which
+// an equation was left out, and how many equations each column kept.
+struct Fit {
+    std::vector<double> log_gain;
+    double limit = 0;
+    std::vector<double> count;
+};
+
+// A fit, then again without the equations beyond 4 standard deviations of
+// a gaussian misfit (1.4826 × the median).
+Fit FitRobustly(const Motion& m, const std::vector<Match>& matches, Half h) {
+    const std::vector<double> first = Solve(BuildNormal(m, matches, h, nullptr, 0));
+    Fit fit;
+    fit.limit = 4 * 1.4826 * TypicalMisfit(m, matches, h, first) + 1e-6;
+    const Normal n = BuildNormal(m, matches, h, &first, fit.limit);
+    fit.count = n.Count();
+    fit.log_gain = Solve(n, &first);
+    return fit;
 }
 
-// The matches again, on the profiles freed of the first pattern (which no
-// longer pull towards no shift, and keep the still parts of the scene).
-std::vector<Match> RefineMatches(const Frames& frames, const std::vector<Match>& first,
-                                 const std::vector<double>& log_gain, int max_shift) {
-    const Frames clean = LessPattern(frames, log_gain);
-    std::vector<Match> matches;
-    for (const Match& m : first) {
-        const ShiftEstimate e = RefineShift(clean[m.i][m.band], clean[m.j][m.band], m.shift);
-        if (Usable(e, max_shift)) matches.push_back({m.i, m.j, m.band, e.shift, m.weight});
+// One half's fit, leaving out what the whole's fit left out.
+Fit FitHalf(const Motion& m, const std::vector<Match>& matches, Half h, const Fit& whole) {
+    Fit fit;
+    const Normal n = BuildNormal(m, matches, h, &whole.log_gain, whole.limit);
+    fit.count = n.Count();
+    fit.log_gain = Solve(n, &whole.log_gain);
+    return fit;
+}
+
+// The matches again, their shifts refined on the profiles freed of a
+// pattern (which no longer pull towards no shift, and keep the still parts
+// of the scene); those no longer usable dropped.
+std::vector<Match> RefineMatches(const Motion& m, const std::vector<Match>& matches,
+                                 const std::vector<double>& log_gain) {
+    std::vector<Match> out;
+    for (const Match& match : matches) {
+        const BandPair& pair = m.pairs[std::size_t(match.pair)];
+        Profile f = m.From(pair), g = m.To(pair);
+        for (std::size_t x = 0; x < log_gain.size(); ++x) {
+            f.value[x] -= float(log_gain[x]);
+            g.value[x] -= float(log_gain[x]);
+        }
+        const ShiftEstimate e = RefineShift(f, g, match.shift, match.span);
+        if (!UsableShift(e, m.max_shift)) continue;
+        out.push_back(match);
+        out.back().shift = e.shift;
     }
-    return matches;
+    return out;
 }
 
-double CoveredShare(const std::vector<ShiftClass>& classes, std::size_t width) {
+// The matches whose equations agree with the pattern `s` about as well as
+// most do: a tile where part of the scene stands still (a fence, burnt-in
+// text) or does not move as a whole misfits throughout and is left out.
+std::vector<Match> ConsistentMatches(const Motion& m, const std::vector<Match>& matches, const std::vector<double>& s) {
+    std::vector<double> rms;
+    for (const Match& match : matches) {
+        double squares = 0, count = 0;
+        ForEachEquation(m, match, [&](const Equation& e) {
+            const double misfit = e.observed - Model(s, e);
+            squares += misfit * misfit;
+            count += 1;
+        });
+        rms.push_back(count > 0 ? std::sqrt(squares / count) : 1e300);
+    }
+    if (rms.empty()) return {};
+    std::vector<double> sorted = rms;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    // Beyond 2.5 times the median misfit a match is left out; below, it
+    // weighs the less the more it misfits (a tile where a still part pulls
+    // the shift a little).
+    const double median = sorted[sorted.size() / 2];
+    std::vector<Match> kept;
+    for (std::size_t i = 0; i < matches.size(); ++i)
+        if (rms[i] <= 2.5 * median) {
+            kept.push_back(matches[i]);
+            kept.back().weight = std::min(1.0, median * median / (rms[i] * rms[i]));
+        }
+    return kept;
+}
+
+// How many bands' width the matches cover.
+double MatchedBands(const Motion& m, const std::vector<Match>& matches) {
+    double columns = 0;
+    for (const Match& match : matches) columns += match.span.to - match.span.from;
+    return columns / std::max(m.width, 1);
+}
+
+double CoveredShare(const std::vector<double>& count) {
     std::size_t covered = 0;
-    for (std::size_t x = 0; x < width; ++x) {
-        bool any = false;
-        for (const ShiftClass& c : classes) any = any || c.count[x] > 0;
-        covered += any;
-    }
-    return double(covered) / double(width);
+    for (double c : count) covered += c > 0;
+    return count.empty() ? 0 : double(covered) / double(count.size());
 }
+
+// Half the rms difference of the patterns learnt from two halves, over the
+// columns both learnt; negative where they share too few columns.
+double HalvesDisagree(const Motion& m, const std::vector<Match>& matches, const Fit& whole, Half one, Half other) {
+    const Fit a = FitHalf(m, matches, one, whole), b = FitHalf(m, matches, other, whole);
+    std::vector<double> da, db;
+    for (std::size_t x = 0; x < a.log_gain.size(); ++x)
+        if (a.count[x] >= kMinEquations && b.count[x] >= kMinEquations) {
+            da.push_back(a.log_gain[x]);
+            db.push_back(b.log_gain[x]);
+        }
+    if (double(da.size()) < kMinSharedShare * double(a.log_gain.size())) return -1;
+    // Each half's constant is its own: compare them at a common mean.
+    double ma = 0, mb = 0;
+    for (std::size_t i = 0; i < da.size(); ++i) ma += da[i], mb += db[i];
+    ma /= double(da.size());
+    mb /= double(db.size());
+    for (std::size_t i = 0; i < da.size(); ++i) da[i] -= ma, db[i] -= mb;
+    return RmsPercent(da, &db) / 2;
+}
+}  // namespace
 
 double RmsPercent(const std::vector<double>& a, const std::vector<double>* b) {
+    if (a.empty()) return 0;
     double s = 0;
     for (std::size_t x = 0; x < a.size(); ++x) {
         const double v = b ? a[x] - (*b)[x] : a[x];
@@ -233,70 +344,32 @@ double RmsPercent(const std::vector<double>& a, const std::vector<double>* b) {
     return 100 * std::sqrt(s / double(a.size()));
 }
 
-// The matches whose equations agree with the pattern `s` about as well as
-// most do: a band where part of the scene stands still (a fence, burnt-in
-// text) or does not move as a whole misfits throughout and is left out.
-std::vector<Match> ConsistentMatches(const Frames& frames, const std::vector<Match>& matches,
-                                     const std::vector<double>& s) {
-    std::vector<double> rms;
-    for (const Match& m : matches) {
-        double squares = 0, count = 0;
-        ForEachEquation(frames, m, [&](int x, double observed, int k, double a) {
-            const double e = observed - Model(s, x, k, a);
-            squares += e * e;
-            count += 1;
-        });
-        rms.push_back(count > 0 ? std::sqrt(squares / count) : 1e300);
-    }
-    std::vector<double> sorted = rms;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    // Beyond 2.5 times the median misfit a match is left out; below, it
-    // weighs the less the more it misfits (a band where a still part pulls
-    // the shift a little).
-    const double median = sorted[sorted.size() / 2];
-    std::vector<Match> kept;
-    for (std::size_t m = 0; m < matches.size(); ++m)
-        if (rms[m] <= 2.5 * median) {
-            kept.push_back(matches[m]);
-            kept.back().weight = std::min(1.0, median * median / (rms[m] * rms[m]));
-        }
-    return kept;
-}
-
-std::vector<double> FitRobustly(const Frames& frames, const std::vector<Match>& matches, int parity,
-                                std::size_t width) {
-    const std::vector<double> first = Solve(BuildClasses(frames, matches, parity, nullptr, 0), width);
-    // Beyond 4 standard deviations of a gaussian misfit (1.4826 × median).
-    const double limit = 4 * 1.4826 * TypicalMisfit(frames, matches, parity, first) + 1e-6;
-    return Solve(BuildClasses(frames, matches, parity, &first, limit), width);
-}
-}  // namespace
-
-StripePattern LearnStripePattern(const Frames& frames, int max_shift) {
+StripePattern LearnStripePattern(const Motion& m) {
     StripePattern pattern;
-    if (frames.size() < 2 || frames[0].empty()) return pattern;
-    const std::size_t width = frames[0][0].value.size();
-    const std::vector<Match> coarse = MatchFrames(frames, max_shift);
-    if (coarse.size() < 2) return pattern;
-    const std::vector<double> first = Solve(BuildClasses(frames, coarse, -1, nullptr, 0), width);
-    const std::vector<Match> refined = RefineMatches(frames, coarse, first, max_shift);
+    if (m.matches.size() < 2) return pattern;
+    // A first pattern; the shifts refined on the profiles freed of it, and
+    // the matches that misfit it left out.
+    const std::vector<double> first = Solve(BuildNormal(m, m.matches, Half::kAll, nullptr, 0));
+    const std::vector<Match> refined = RefineMatches(m, m.matches, first);
     if (refined.size() < 2) return pattern;
-    const std::vector<Match> consistent =
-        ConsistentMatches(frames, refined, Solve(BuildClasses(frames, refined, -1, nullptr, 0), width));
+    const std::vector<Match> consistent = ConsistentMatches(m, refined, first);
     if (consistent.size() < 2) return pattern;
     // Once more, the shifts found on the profiles freed of a pattern learnt
     // without the misfitting matches.
-    const std::vector<Match> matches =
-        RefineMatches(frames, consistent, FitRobustly(frames, consistent, -1, width), max_shift);
-    if (int(matches.size()) < kMinMatches || CoveredShare(BuildClasses(frames, matches, -1, nullptr, 0), width) < 0.9)
-        return pattern;
+    const std::vector<Match> matches = RefineMatches(m, consistent, FitRobustly(m, consistent, Half::kAll).log_gain);
+    if (MatchedBands(m, matches) < kMinMatchedBands) return pattern;
+    const Fit whole = FitRobustly(m, matches, Half::kAll);
+    if (CoveredShare(whole.count) < kMinCoveredShare) return pattern;
     pattern.found = true;
-    pattern.matches = int(matches.size());
-    pattern.log_gain = FitRobustly(frames, matches, -1, width);
+    pattern.log_gain = whole.log_gain;
     // ln gains of a few percent: their rms is the gain's relative rms.
-    pattern.depth_percent = RmsPercent(pattern.log_gain, nullptr);
-    const std::vector<double> even = FitRobustly(frames, matches, 0, width);
-    const std::vector<double> odd = FitRobustly(frames, matches, 1, width);
-    pattern.uncertainty_percent = RmsPercent(even, &odd) / 2;
+    pattern.depth_percent = RmsPercent(pattern.log_gain);
+    const double by_lines = HalvesDisagree(m, matches, whole, Half::kTop, Half::kBottom);
+    const double by_frames = HalvesDisagree(m, matches, whole, Half::kEarly, Half::kLate);
+    const double by_distance = HalvesDisagree(m, matches, whole, Half::kNear, Half::kFar);
+    // Where no split shares enough columns, nothing vouches for the
+    // pattern: its uncertainty is taken as its whole depth.
+    const double worst = std::max({by_lines, by_frames, by_distance});
+    pattern.uncertainty_percent = worst < 0 ? pattern.depth_percent : worst;
     return pattern;
 }

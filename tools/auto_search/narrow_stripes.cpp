@@ -1,0 +1,224 @@
+#include "tools/auto_search/narrow_stripes.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/auto_search/frame_motion.h"
+#include "tools/auto_search/stripe_pattern.h"
+
+namespace {
+// The neighbours: a triangle of weights 9 − |d| for |d| = 1..8 (two box
+// sums of 9 columns), the column itself left out.
+constexpr int kBox = 4;  // a box sum's reach each side
+constexpr double kCentreWeight = kBox + 1;
+constexpr double kTriangleWeight = (2 * kBox + 1) * (2 * kBox + 1);
+// A cell is compared where at least half its neighbours' weight is usable.
+constexpr double kMinNeighbourShare = 0.5;
+// Rounds of the estimate, each on the cells freed of the stripes so far.
+constexpr int kRounds = 3;
+// Cells looked at per column, at most (spread over the frames and rows;
+// fewer in a wide frame, so that the work stays within kMaxCellWork cells
+// in all), and at least, for a column to be told.
+constexpr int kMaxCells = 1024;
+constexpr std::size_t kMaxCellWork = std::size_t(1) << 19;
+constexpr int kMinCells = 64;
+// A cell's weight is 1 ÷ (its neighbours' variance + this²): texture says
+// less about a stripe than an even area, and an even area no more than its
+// noise and the stripes themselves let it (2 % in log units).
+constexpr double kEvenFloor = 0.02;
+// Tukey's biweight: a cell further than this many robust deviations from
+// the column's typical difference does not count (an edge, an object).
+constexpr double kTukey = 4.685;
+constexpr int kTukeySteps = 3;
+// A column further than this from its neighbours (ln, about 20 %) is no
+// stripe: a border, a dead column, an edge the whole height. It is not
+// told, and not a neighbour of others.
+constexpr double kMaxStripe = 0.2;
+// The narrow part: what differs from the mean of the columns within 16.
+constexpr int kNarrowReach = 16;
+
+// The row cells of one half of the frame that are looked at, as logs:
+// value[c * width + x], usable[c * width + x] 1 or 0.
+struct Cells {
+    std::size_t count = 0;
+    std::vector<float> value, usable;
+};
+
+// The cells of the top (or bottom) half of the frames' rows, spread evenly
+// over the frames and rows.
+Cells ChooseCells(const std::vector<const ReducedFrame*>& frames, int width, bool top) {
+    Cells cells;
+    const std::size_t w = std::size_t(width);
+    const std::size_t rows_per_frame = frames.empty() ? 0 : frames[0]->rows.size() / w;
+    const std::size_t half = rows_per_frame / 2, first = top ? 0 : half;
+    const std::size_t all = half * frames.size();
+    const std::size_t wanted = std::min<std::size_t>(kMaxCells, kMaxCellWork / w) / 2;
+    const std::size_t step = std::max<std::size_t>(1, (all + wanted - 1) / std::max<std::size_t>(wanted, 1));
+    for (std::size_t i = 0; i < all; i += step) {
+        // Frame by frame, each frame's rows in turn: the step walks rows and
+        // frames alike.
+        const std::uint16_t* row = frames[i % frames.size()]->rows.data() + (first + i / frames.size()) * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            const RowLog cell = LogOfRow(row[x]);
+            cells.value.push_back(cell.value);
+            cells.usable.push_back(cell.usable ? 1.0f : 0.0f);
+        }
+        ++cells.count;
+    }
+    return cells;
+}
+
+// Sums of v over x − kBox .. x + kBox, cut at the ends (a running sum kept
+// in double, so that its rounding does not build up over a wide line).
+void BoxSums(const float* v, std::size_t n, float* out) {
+    double s = 0;
+    for (std::size_t x = 0; x < std::min<std::size_t>(kBox, n); ++x) s += v[x];
+    for (std::size_t x = 0; x < n; ++x) {
+        if (x + kBox < n) s += v[x + kBox];
+        if (x >= std::size_t(kBox) + 1) s -= v[x - kBox - 1];
+        out[x] = float(s);
+    }
+}
+
+void TriangleSums(const float* v, std::size_t n, float* box, float* out) {
+    BoxSums(v, n, box);
+    BoxSums(box, n, out);
+}
+
+// Each cell's difference from its neighbours, and its weight, per column:
+// diff[x * cells + c], weight likewise (0 where not compared).
+struct Differences {
+    std::size_t cells = 0;
+    std::vector<float> diff, weight;
+};
+
+void CompareWithNeighbours(const Cells& cells, int width, const std::vector<double>& found,
+                           const std::vector<bool>& column_ok, Differences& d) {
+    const std::size_t n = cells.count, w = std::size_t(width);
+    d.cells = n;
+    d.diff.assign(n * w, 0);
+    d.weight.assign(n * w, 0);
+    std::vector<float> level(w), square(w), usable(w), box(w), t_level(w), t_square(w), t_usable(w);
+    std::vector<float> shift(w), ok(w);
+    for (std::size_t x = 0; x < w; ++x) {
+        shift[x] = float(found[x]);
+        ok[x] = column_ok[x] ? 1.0f : 0.0f;
+    }
+    for (std::size_t c = 0; c < n; ++c) {
+        const float* value = cells.value.data() + c * w;
+        const float* use = cells.usable.data() + c * w;
+        for (std::size_t x = 0; x < w; ++x) {
+            usable[x] = use[x] * ok[x];
+            level[x] = usable[x] * (value[x] - shift[x]);
+            square[x] = level[x] * level[x];
+        }
+        TriangleSums(level.data(), w, box.data(), t_level.data());
+        TriangleSums(square.data(), w, box.data(), t_square.data());
+        TriangleSums(usable.data(), w, box.data(), t_usable.data());
+        for (std::size_t x = 0; x < w; ++x) {
+            if (usable[x] == 0) continue;
+            const float weight = t_usable[x] - float(kCentreWeight);
+            if (weight < float(kMinNeighbourShare * (kTriangleWeight - kCentreWeight))) continue;
+            const float mean = (t_level[x] - float(kCentreWeight) * level[x]) / weight;
+            const float variance =
+                std::max(0.0f, (t_square[x] - float(kCentreWeight) * square[x]) / weight - mean * mean);
+            d.diff[x * n + c] = level[x] - mean;
+            d.weight[x * n + c] = 1 / (variance + float(kEvenFloor * kEvenFloor));
+        }
+    }
+}
+
+// The robust typical value of a column's differences: from the median, Tukey's biweight with the median absolute
+// deviation as the scale. False where too few cells were compared.
+bool TypicalDifference(const float* diff, const float* weight, std::size_t cells, std::vector<float>& values,
+                       double& typical) {
+    values.clear();
+    for (std::size_t c = 0; c < cells; ++c)
+        if (weight[c] > 0) values.push_back(diff[c]);
+    if (values.size() < std::size_t(kMinCells)) return false;
+    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    double mu = *middle;
+    for (float& v : values) v = std::fabs(v - float(mu));
+    std::nth_element(values.begin(), middle, values.end());
+    const double scale = 1.4826 * *middle + 1e-4;
+    for (int step = 0; step < kTukeySteps; ++step) {
+        double sum = 0, total = 0;
+        for (std::size_t c = 0; c < cells; ++c) {
+            if (weight[c] <= 0) continue;
+            const double r = diff[c] - mu, u = r / (kTukey * scale);
+            if (std::fabs(u) >= 1) continue;
+            const double wt = weight[c] * (1 - u * u) * (1 - u * u);
+            sum += wt * r;
+            total += wt;
+        }
+        if (total <= 0) return false;
+        mu += sum / total;
+    }
+    typical = mu;
+    return true;
+}
+
+// The log pattern of the cells over kRounds rounds; `told` receives which
+// columns could be told.
+std::vector<double> LearnFrom(const Cells& cells, int width, std::vector<bool>& told) {
+    const std::size_t w = std::size_t(width);
+    std::vector<double> found(w, 0);
+    std::vector<bool> column_ok(w, true);
+    Differences d;
+    std::vector<float> scratch;
+    for (int round = 0; round < kRounds; ++round) {
+        CompareWithNeighbours(cells, width, found, column_ok, d);
+        for (std::size_t x = 0; x < w; ++x) {
+            if (!column_ok[x]) continue;
+            double typical = 0;
+            if (!TypicalDifference(&d.diff[x * d.cells], &d.weight[x * d.cells], d.cells, scratch, typical)) {
+                column_ok[x] = false;
+                found[x] = 0;
+                continue;
+            }
+            found[x] += typical;
+            if (std::fabs(found[x]) > kMaxStripe) {
+                column_ok[x] = false;
+                found[x] = 0;
+            }
+        }
+    }
+    told = column_ok;
+    return found;
+}
+}  // namespace
+
+std::vector<double> NarrowPart(const std::vector<double>& log_gain) {
+    const int n = int(log_gain.size());
+    std::vector<double> prefix(std::size_t(n) + 1, 0);
+    std::vector<double> out(log_gain.size());
+    for (int x = 0; x < n; ++x) prefix[x + 1] = prefix[x] + log_gain[x];
+    for (int x = 0; x < n; ++x) {
+        const int from = std::max(0, x - kNarrowReach), to = std::min(n, x + kNarrowReach + 1);
+        out[x] = log_gain[x] - (prefix[to] - prefix[from]) / (to - from);
+    }
+    return out;
+}
+
+NarrowStripes LearnNarrowStripes(const std::vector<const ReducedFrame*>& frames, int width) {
+    NarrowStripes n;
+    if (frames.empty() || frames[0]->rows.empty() || width < 2 * kNarrowReach + 1) return n;
+    // Each half learnt on its own; the whole is their mean.
+    std::vector<bool> told_top, told_bottom;
+    const std::vector<double> top = NarrowPart(LearnFrom(ChooseCells(frames, width, true), width, told_top));
+    const std::vector<double> bottom = NarrowPart(LearnFrom(ChooseCells(frames, width, false), width, told_bottom));
+    n.log_gain.assign(top.size(), 0);
+    std::vector<double> a, b;
+    for (std::size_t x = 0; x < top.size(); ++x)
+        if (told_top[x] && told_bottom[x]) {
+            n.log_gain[x] = 0.5 * (top[x] + bottom[x]);
+            a.push_back(top[x]);
+            b.push_back(bottom[x]);
+        }
+    if (a.size() * 2 < top.size()) return n;
+    n.found = true;
+    n.depth_percent = RmsPercent(n.log_gain);
+    n.uncertainty_percent = RmsPercent(a, &b) / 2;
+    return n;
+}
