@@ -1,9 +1,10 @@
 // zepho-host --search auto with the real zepho.auf under Wine, on clips made
-// from photographs under the known column pattern of
-// tests/support/striped_clip.h: the gains it measures are checked against
-// the pattern, beside those of the range picked by hand for each clip; the
-// clips where no range can tell the stripes from the picture are refused
-// with no output at all.
+// from photographs and camera footage under a known column pattern
+// (tests/support/clip_scenarios.h): where the gains come from (the filter's
+// own search over a range, the pattern learnt from motion, the narrow
+// stripes learnt from the picture), what they leave of the pattern, the
+// saved block and the summary; where nothing tells the stripes from the
+// picture, a refusal with no output at all.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +23,14 @@
 namespace {
 constexpr DWORD kLimitMs = 300000;
 
-// Writes the scenario's clip as auto_NAME.y4m.
-std::string WriteScenario(const ClipScenario& s) {
-    GreyPhoto photo;
-    std::string problem = ReadPgm(PhotoPath(s.photo), photo);
-    EXPECT_EQ(problem, "");
+// Writes the scenario's clip as auto_NAME.y4m; `pattern` receives the gains
+// its columns were multiplied by.
+std::string WriteScenario(const ClipScenario& s, std::vector<double>* pattern = nullptr, bool stripes = true) {
+    Clip clip;
+    EXPECT_EQ(MakeScenarioClip(s, stripes, clip), "");
     const std::string path = "auto_" + s.name + ".y4m";
-    problem = WriteY4mClip(MakeStripedClip(photo, s.recipe), path);
-    EXPECT_EQ(problem, "");
+    EXPECT_EQ(WriteY4mClip(clip, path), "");
+    if (pattern) *pattern = clip.pattern;
     return path;
 }
 
@@ -44,94 +47,114 @@ std::vector<double> CsvGains(const std::string& csv) {
     return gains;
 }
 
-// How far the gains are from undoing the pattern: the rms over the columns
-// of gain × pattern, scaled to a mean of 1, less 1, in percent. The input's
-// own figure (gains of 1) is the pattern's depth, 5.1 %.
-double ResidualPercent(const std::vector<double>& gains) {
-    if (gains.empty()) return 100;
-    std::vector<double> product;
-    for (std::size_t x = 0; x < gains.size(); ++x) product.push_back(gains[x] * StripeGain(int(x)));
-    double mean = 0, squares = 0;
-    for (double p : product) mean += p / double(product.size());
-    for (double p : product) squares += (p / mean - 1) * (p / mean - 1);
-    return 100 * std::sqrt(squares / double(product.size()));
+// The first `count` gains of a saved 8192-byte block.
+std::vector<double> BlockGains(const std::string& block, std::size_t count) {
+    std::vector<double> gains;
+    for (std::size_t x = 0; x < count && 2 * x + 1 < block.size(); ++x)
+        gains.push_back(std::int16_t(std::uint8_t(block[2 * x]) | std::uint8_t(block[2 * x + 1]) << 8) / 16384.0);
+    return gains;
+}
+
+// What the gains leave of the pattern: per column gain × pattern, scaled to
+// a mean of 1. Its rms deviation from 1 in percent, and that of its narrow
+// part (each column over the mean of the 33 around it), the stripes a
+// viewer sees. Gains of 1 leave the pattern's own depth.
+struct Left {
+    double whole = 100, narrow = 100;
+};
+
+Left PatternLeft(const std::vector<double>& gains, const std::vector<double>& pattern) {
+    if (gains.size() != pattern.size() || gains.empty()) return {};
+    const int n = int(gains.size());
+    std::vector<double> kept;
+    double mean = 0;
+    for (int x = 0; x < n; ++x) mean += (gains[x] * pattern[x]) / n;
+    for (int x = 0; x < n; ++x) kept.push_back(gains[x] * pattern[x] / mean);
+    Left left{0, 0};
+    for (int x = 0; x < n; ++x) {
+        double around = 0;
+        int count = 0;
+        for (int i = std::max(0, x - 16); i <= std::min(n - 1, x + 16); ++i, ++count) around += kept[i];
+        left.whole += (kept[x] - 1) * (kept[x] - 1) / n;
+        left.narrow += (kept[x] / (around / count) - 1) * (kept[x] / (around / count) - 1) / n;
+    }
+    left.whole = 100 * std::sqrt(left.whole);
+    left.narrow = 100 * std::sqrt(left.narrow);
+    return left;
+}
+
+// The keys and values of the line "zepho-host: auto source=... depth=...".
+std::map<std::string, std::string> AutoKeys(const std::string& err) {
+    std::map<std::string, std::string> keys;
+    const std::size_t at = err.find("zepho-host: auto ");
+    if (at == std::string::npos) return keys;
+    std::istringstream line(err.substr(at + 17, err.find('\n', at) - at - 17));
+    for (std::string pair; line >> pair;) {
+        const std::size_t eq = pair.find('=');
+        if (eq != std::string::npos) keys[pair.substr(0, eq)] = pair.substr(eq + 1);
+    }
+    return keys;
 }
 
 void RemoveOutputs() {
-    for (const char* f : {"auto_out.y4m", "auto_out.y4m.part", "auto_gains.csv", "auto_gains.csv.part"}) DeleteFileA(f);
+    for (const char* f : {"auto_out.y4m", "auto_out.y4m.part", "auto_gains.csv", "auto_gains.csv.part",
+                          "auto_block.bin", "auto_block.bin.part"})
+        DeleteFileA(f);
 }
 
-// The chosen lines of the summary: "auto: lines FIRST-LAST, FRAMES frame(s) from frame START".
-bool ChosenRange(const std::string& err, int& first, int& last, int& frames, int& start) {
-    const std::size_t at = err.find("auto: lines ");
-    return at != std::string::npos &&
-           std::sscanf(err.c_str() + at, "auto: lines %d-%d, %d frame%*[s ]from frame %d", &first, &last, &frames, &start) == 4;
-}
-
-double Figure(const std::string& err, const char* before_text) {
-    const std::size_t at = err.find(before_text);
-    return at == std::string::npos ? -1 : std::atof(err.c_str() + at + std::string(before_text).size());
-}
-
-// Every clip a range can be found for: the gains come within 1.25 times the
-// hand-picked range's residual (or 0.35 %) of the pattern, the chosen lines
-// keep off the black bars and the edges, the host's depth after is below
-// the depth before, and the summary tells why and how sure, and what the
-// gains leave of the learnt pattern.
-TEST(HostAutoSearch, MeasuresThePatternOnEveryUsableClip) {
+// Every clip whose stripes can be told: where the gains came from, and
+// what they leave of the pattern: at most 0.35 % where they undo the whole
+// pattern, at most a third of its narrow part where they undo that alone.
+// The block saved with --gains holds the same gains as the table written
+// with --gains-csv, and the summary says how sure the analysis was.
+TEST(HostAutoSearch, LearnsOrSearchesThePatternOnEveryClipThatShowsIt) {
     struct Case {
         const char* scenario;
-        int lowest, highest;  // the chosen lines must lie within these
+        const char* source;  // search, motion or picture
     } cases[] = {
-        {"band-under-pan", 1, 318},
-        {"sky-gradient", 1, 318},
-        {"pan-no-band", 1, 318},
-        {"letterbox", 40, 279},  // the black bars are lines 0-39 and 280-319
-        {"band-10bit", 1, 318},
-        {"fence", 1, 318},
+        {"band-under-pan", "search"}, {"sky-gradient", "search"}, {"pan2", "motion"},
+        {"letterbox", "motion"},      {"diagonal", "motion"},     {"static", "picture"},
+        {"walkers", "picture"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario);
         const ClipScenario* s = FindClipScenario(c.scenario);
         ASSERT_NE(s, nullptr);
-        const std::string clip = WriteScenario(*s);
+        std::vector<double> pattern;
+        const std::string clip = WriteScenario(*s, &pattern);
         RemoveOutputs();
-        const HostRun run = RunHost("--search auto --gains-csv auto_gains.csv zepho.auf " + clip + " auto_out.y4m", "", "",
-                                    kLimitMs);
+        const HostRun run = RunHost("--search auto --gains auto_block.bin --gains-csv auto_gains.csv zepho.auf " + clip +
+                                        " auto_out.y4m",
+                                    "", "", kLimitMs);
         ASSERT_EQ(run.exit_code, 0u) << run.err;
-        int first = 0, last = 0, frames = 0, start = 0;
-        ASSERT_TRUE(ChosenRange(run.err, first, last, frames, start)) << run.err;
-        EXPECT_GE(first, c.lowest) << run.err;
-        EXPECT_LE(last, c.highest) << run.err;
-        EXPECT_LE(start + frames, s->recipe.frames) << run.err;
-        EXPECT_NE(run.err.find(" % deep, "), std::string::npos) << run.err;
+        const std::map<std::string, std::string> keys = AutoKeys(run.err);
+        EXPECT_EQ(keys.count("source") ? keys.at("source") : "", c.source) << run.err;
+        EXPECT_NE(run.err.find("zepho-host: 1 "), 0u);
+        EXPECT_NE(run.err.find(" % deep, learnt to within "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(" % expected to remain"), std::string::npos) << run.err;
-        const double before = Figure(run.err, "stripe depth in the chosen lines and frames ");
-        const double after = Figure(run.err, " % before, ");
-        EXPECT_GT(before, 0) << run.err;
-        EXPECT_LE(after, before) << run.err;
         EXPECT_TRUE(Exists("auto_out.y4m"));
-        const double automatic = ResidualPercent(CsvGains(ReadFile("auto_gains.csv")));
-        // The guard's figure: what the gains leave of the pattern the
-        // analysis learnt, near what they leave of the true one, and well
-        // within the half of the depth beyond which the host refuses.
-        const double depth = Figure(run.err, "; stripes ");
-        const double left = Figure(run.err, "the gains leave ");
-        EXPECT_GT(depth, 4) << run.err;
-        EXPECT_GE(left, 0) << run.err;
-        EXPECT_NEAR(left, automatic, 0.3) << run.err;
-        EXPECT_LE(left, 0.1 * depth) << run.err;
 
-        const HandRange& h = s->hand;
-        const std::string hand_range = std::to_string(h.first) + "," + std::to_string(h.last) + "," +
-                                       std::to_string(h.frames) + "@" + std::to_string(h.start);
-        const HostRun by_hand = RunHost("--search " + hand_range + " --gains-csv auto_gains.csv zepho.auf " + clip +
-                                            " auto_out.y4m", "", "", kLimitMs);
-        ASSERT_EQ(by_hand.exit_code, 0u) << by_hand.err;
-        const double hand = ResidualPercent(CsvGains(ReadFile("auto_gains.csv")));
-        std::printf("  %-15s auto lines %d-%d, %d frames @%d: residual %.3f %%; by hand %s: %.3f %%\n", c.scenario,
-                    first, last, frames, start, automatic, hand_range.c_str(), hand);
-        EXPECT_LE(automatic, std::max(1.25 * hand, 0.35)) << run.err;
+        const std::vector<double> gains = CsvGains(ReadFile("auto_gains.csv"));
+        EXPECT_EQ(BlockGains(ReadFile("auto_block.bin"), gains.size()), gains);
+        const Left input = PatternLeft(std::vector<double>(pattern.size(), 1.0), pattern);
+        const Left left = PatternLeft(gains, pattern);
+        std::printf("  %-15s %-8s input %.3f %% (narrow %.3f %%), left %.3f %% (narrow %.3f %%)\n", c.scenario,
+                    c.source, input.whole, input.narrow, left.whole, left.narrow);
+        if (std::string(c.source) == "picture") {
+            EXPECT_LE(left.narrow, input.narrow / 3) << run.err;
+            EXPECT_LT(left.whole, input.whole) << run.err;
+            EXPECT_EQ(keys.count("first"), 0u) << "no range searched";
+        } else {
+            EXPECT_LE(left.whole, 0.35) << run.err;
+        }
+        if (std::string(c.source) == "search") {
+            const int first = std::atoi(keys.at("first").c_str()), last = std::atoi(keys.at("last").c_str());
+            EXPECT_GE(first, s->place.first_at_least) << run.err;
+            EXPECT_LE(last, s->place.last_at_most) << run.err;
+            EXPECT_NE(run.err.find("search at frame "), std::string::npos) << run.err;
+        } else {
+            EXPECT_NE(run.err.find("gain table loaded with the gains learnt: gains "), std::string::npos) << run.err;
+        }
         DeleteFileA(clip.c_str());
     }
     // A clip of no frame has nothing to choose from.
@@ -144,14 +167,20 @@ TEST(HostAutoSearch, MeasuresThePatternOnEveryUsableClip) {
     DeleteFileA("auto_empty.y4m");
 }
 
-// Where nothing tells the stripes from the picture, the run is refused:
-// exit code 6, one line saying what to do, and no output of any kind.
-TEST(HostAutoSearch, RefusesWhatItCannotMeasureAndWritesNothing) {
-    for (const char* name : {"static", "short-pan"}) {
-        SCOPED_TRACE(name);
-        const ClipScenario* s = FindClipScenario(name);
+// Where nothing tells the stripes from the picture (a still facade whose
+// windows stand in columns the whole height; a pan with no stripes at all),
+// the run is refused: exit code 6, one line saying why, and no output of
+// any kind, through pipes not even the header.
+TEST(HostAutoSearch, RefusesWhatItCannotTellAndWritesNothing) {
+    struct Case {
+        const char* scenario;
+        bool stripes;
+    } cases[] = {{"still-sensor", true}, {"pan2", false}, {"walkers", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scenario) + (c.stripes ? "" : " without stripes"));
+        const ClipScenario* s = FindClipScenario(c.scenario);
         ASSERT_NE(s, nullptr);
-        const std::string clip = WriteScenario(*s);
+        const std::string clip = WriteScenario(*s, nullptr, c.stripes);
         RemoveOutputs();
         const HostRun run = RunHost("--search auto --gains-csv auto_gains.csv zepho.auf " + clip + " auto_out.y4m", "", "",
                                     kLimitMs);
@@ -160,8 +189,6 @@ TEST(HostAutoSearch, RefusesWhatItCannotMeasureAndWritesNothing) {
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
         for (const char* f : {"auto_out.y4m", "auto_out.y4m.part", "auto_gains.csv", "auto_gains.csv.part"})
             EXPECT_FALSE(Exists(f)) << f;
-        // Through pipes, standard output gets nothing either: the refusal
-        // comes before the header.
         std::string out = "untouched";
         const HostRun piped = RunHostPiped("--search auto zepho.auf - -", ReadFile(clip), &out, std::string::npos, kLimitMs);
         EXPECT_EQ(piped.exit_code, 6u) << piped.err;
@@ -172,8 +199,7 @@ TEST(HostAutoSearch, RefusesWhatItCannotMeasureAndWritesNothing) {
 
 // From a pipe the frames within --read-ahead are held for the choice and
 // passed through the filter afterwards: the same clip as from the file.
-// Below what the clip needs, the choice is refused with a word about
-// the bound.
+// Where the bound holds too few frames, the refusal says so.
 TEST(HostAutoSearch, FromAPipeWithinTheReadAheadBound) {
     const std::string band = WriteScenario(*FindClipScenario("band-under-pan"));
     RemoveOutputs();
@@ -185,19 +211,18 @@ TEST(HostAutoSearch, FromAPipeWithinTheReadAheadBound) {
     ASSERT_EQ(piped.exit_code, 0u) << piped.err;
     EXPECT_TRUE(piped_out == expected);
 
-    // 160 frames of 480 × 320 take 35 MiB; 1 MiB holds 4 of them, too few
-    // for a pan without a flat band.
-    const std::string pan = WriteScenario(*FindClipScenario("pan-no-band"));
+    // 30 frames of 480 × 320 take 6.6 MiB; 1 MiB holds 4 of them.
+    const std::string still = WriteScenario(*FindClipScenario("still-sensor"));
     RemoveOutputs();
     std::string ignored;
-    const HostRun bounded =
-        RunHostPiped("--search auto --read-ahead 1 zepho.auf - auto_out.y4m", ReadFile(pan), &ignored, std::string::npos, kLimitMs);
+    const HostRun bounded = RunHostPiped("--search auto --read-ahead 1 zepho.auf - auto_out.y4m", ReadFile(still),
+                                         &ignored, std::string::npos, kLimitMs);
     EXPECT_EQ(bounded.exit_code, 6u) << bounded.err;
     EXPECT_NE(bounded.err.find("4 of this clip at --read-ahead 1 MiB; read the clip from a file, or raise --read-ahead"),
               std::string::npos)
         << bounded.err;
     EXPECT_FALSE(Exists("auto_out.y4m"));
     EXPECT_FALSE(Exists("auto_out.y4m.part"));
-    for (const std::string& f : {band, pan, std::string("auto_out.y4m")}) DeleteFileA(f.c_str());
+    for (const std::string& f : {band, still, std::string("auto_out.y4m")}) DeleteFileA(f.c_str());
 }
 }  // namespace

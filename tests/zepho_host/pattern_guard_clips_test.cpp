@@ -2,7 +2,7 @@
 // clips made from photographs under a known column pattern: the gains the
 // plug-in's own estimation writes for a range on the picture (the dialog's
 // default range, a fence, a pan of too few frames) must be refused against
-// the pattern the analysis learnt, those of the analysis's own choice must
+// the pattern the analysis learnt, those of the range picked by hand must
 // pass, and what the guard says they leave must be what they leave.
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace {
 struct Case {
     std::string clip;
-    std::optional<HandRange> range;  // none: the analysis's own choice
+    std::optional<HandRange> range;  // none: the good range picked by hand
     bool refused;
 };
 
@@ -33,13 +33,9 @@ const Made& Clips(const std::string& name) {
     if (found != made.end()) return found->second;
     const ClipScenario* s = FindClipScenario(name);
     EXPECT_NE(s, nullptr) << name;
-    GreyPhoto photo;
-    EXPECT_EQ(ReadPgm(PhotoPath(s->photo), photo), "");
-    ClipRecipe clean = s->recipe;
-    clean.stripes = false;
     Made& m = made[name];
-    m.striped = MakeStripedClip(photo, s->recipe);
-    m.clean = MakeStripedClip(photo, clean);
+    EXPECT_EQ(MakeScenarioClip(*s, true, m.striped), "");
+    EXPECT_EQ(MakeScenarioClip(*s, false, m.clean), "");
     m.choice = RunAutoSearch(m.striped);
     return m;
 }
@@ -63,7 +59,7 @@ TEST(PatternGuardClips, RefusesGainsFromTheWrongRangeAndPassesTheChoice) {
         const Made& clips = Clips(c.clip);
         const AutoChoice& choice = clips.choice;
         ASSERT_TRUE(choice.found) << c.clip << ": " << choice.refusal;
-        const HandRange range = c.range ? *c.range : ChosenRange(choice);
+        const HandRange range = c.range ? *c.range : FindClipScenario(c.clip)->hand;
         bool replaced = false;
         const std::vector<std::int16_t> gains = SearchGains(clips.striped, range, &replaced);
         ASSERT_TRUE(replaced) << c.clip;

@@ -151,19 +151,29 @@ TEST(StripeDepth, RefusesGainsThatLeaveMoreThanHalfThePattern) {
               std::string::npos);
 }
 
-TEST(StripeDepth, TheChoiceInOnePhrase) {
+TEST(StripeDepth, TheChoiceInOnePhraseAndInKeys) {
     AutoChoice band;
     band.found = true;
     band.first = 250, band.last = 289, band.frames = 5, band.start = 3;
     band.stripe_depth_percent = 3.1, band.expected_residual_percent = 0.123, band.pattern_uncertainty_percent = 0.046;
     band.why = "flat band: lines 250-289 are the same across the width";
     EXPECT_EQ(DescribeAutoChoice(band),
-              "auto: lines 250-289, 5 frames from frame 3 (flat band: lines 250-289 are the same across the width); "
-              "stripes 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain");
+              "auto: the filter's search over lines 250-289, 5 frames from frame 3 (flat band: lines 250-289 are the "
+              "same across the width); stripes 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain");
+    EXPECT_EQ(AutoChoiceKeys(band),
+              "source=search depth=3.100 uncertainty=0.046 expected=0.123 first=250 last=289 frames=5 start=3");
     AutoChoice many = band;
     many.reason = AutoReason::kManyFrames, many.why = "", many.frames = 1;
     EXPECT_EQ(DescribeAutoChoice(many),
-              "auto: lines 250-289, 1 frame from frame 3 (many frames); stripes 3.10 % deep, learnt to within 0.05 %, "
-              "0.12 % expected to remain");
+              "auto: the filter's search over lines 250-289, 1 frame from frame 3 (many frames); stripes 3.10 % deep, "
+              "learnt to within 0.05 %, 0.12 % expected to remain");
+    AutoChoice learnt = band;
+    learnt.source = GainSource::kPicture, learnt.why = "the narrow stripes learnt from the picture";
+    EXPECT_EQ(DescribeAutoChoice(learnt),
+              "auto: the narrow stripes learnt from the picture, put into the gain block; narrow stripes 3.10 % deep, "
+              "learnt to within 0.05 %, 0.12 % expected to remain");
+    EXPECT_EQ(AutoChoiceKeys(learnt), "source=picture depth=3.100 uncertainty=0.046 expected=0.123");
+    learnt.source = GainSource::kMotion;
+    EXPECT_EQ(AutoChoiceKeys(learnt), "source=motion depth=3.100 uncertainty=0.046 expected=0.123");
 }
 }  // namespace

@@ -38,31 +38,48 @@ SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains)
         if (CountsTowardsTarget(measure.Average(x), largest)) sum += measure.Average(x), ++count;
     const std::int32_t scaled_target = count ? ScaledTarget(sum, count) : 0;
 
-    double squares = 0;
-    s.smallest = s.largest = gains[0] / 16384.0;
     for (int x = 0; x < s.columns; ++x) {
-        const std::int32_t average = measure.Average(x);
-        switch (ColumnOutcomeFor(scaled_target, average)) {
+        switch (ColumnOutcomeFor(scaled_target, measure.Average(x))) {
         case ColumnOutcome::below_min_average: ++s.below_16; break;
         case ColumnOutcome::above_max_gain: ++s.above_limit; break;
         case ColumnOutcome::measured: break;
         }
+    }
+    const SearchSummary range = SummarizeGains(gains, s.columns);
+    s.smallest = range.smallest;
+    s.largest = range.largest;
+    s.rms_percent = range.rms_percent;
+    return s;
+}
+
+SearchSummary SummarizeGains(const std::int16_t* gains, int columns) {
+    SearchSummary s;
+    s.columns = columns;
+    if (columns <= 0) return s;
+    double squares = 0;
+    s.smallest = s.largest = gains[0] / 16384.0;
+    for (int x = 0; x < columns; ++x) {
         const double gain = gains[x] / 16384.0;
         s.smallest = std::min(s.smallest, gain);
         s.largest = std::max(s.largest, gain);
         squares += (gain - 1) * (gain - 1);
     }
-    s.rms_percent = 100 * std::sqrt(squares / s.columns);
+    s.rms_percent = 100 * std::sqrt(squares / columns);
     return s;
+}
+
+std::string DescribeGains(const SearchSummary& s) {
+    char line[128];
+    std::snprintf(line, sizeof line, "gains %.3f to %.3f, rms deviation from 1.0 %.2f %%", s.smallest, s.largest,
+                  s.rms_percent);
+    return line;
 }
 
 std::string Describe(const SearchSummary& s) {
     char line[256];
-    std::snprintf(line, sizeof line,
-                  "%d columns measured: gains %.3f to %.3f, rms deviation from 1.0 %.2f %%; %d left at 1.0 "
-                  "(%d with an average below 16, %d with a quotient above 32737)",
-                  s.columns, s.smallest, s.largest, s.rms_percent, s.below_16 + s.above_limit, s.below_16,
-                  s.above_limit);
+    std::snprintf(line, sizeof line, "%d columns measured: %s; %d left at 1.0 (%d with an average below 16, %d with a "
+                  "quotient above 32737)",
+                  s.columns, DescribeGains(s).c_str(), s.below_16 + s.above_limit, s.below_16, s.above_limit);
     return line;
 }
 

@@ -48,5 +48,10 @@ SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains)
 // above 32737)".
 std::string Describe(const SearchSummary& summary);
 
+// The gains of columns 0..columns − 1 as a summary (none left at 1.0 by a
+// search): "gains 0.912 to 1.103, rms deviation from 1.0 4.21 %".
+SearchSummary SummarizeGains(const std::int16_t* gains, int columns);
+std::string DescribeGains(const SearchSummary& summary);
+
 // "column,gain,gain/16384" and a line per column 0..columns-1.
 std::string GainsCsv(const std::int16_t* gains, int columns);

@@ -90,14 +90,43 @@ std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int1
 }
 
 std::string DescribeAutoChoice(const AutoChoice& c) {
-    char line[512];
-    std::snprintf(line, sizeof line,
-                  "auto: lines %d-%d, %d frame%s from frame %d (%s); stripes %.2f %% deep, learnt to within %.2f %%, "
-                  "%.2f %% expected to remain",
-                  c.first, c.last, c.frames, c.frames == 1 ? "" : "s", c.start,
-                  c.why.empty() ? (c.reason == AutoReason::kFlatBand ? "flat band" : "many frames") : c.why.c_str(),
-                  c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
+    char line[640];
+    const char* why =
+        c.why.empty() ? (c.reason == AutoReason::kFlatBand ? "flat band" : "many frames") : c.why.c_str();
+    if (c.source == GainSource::kSearch)
+        std::snprintf(line, sizeof line,
+                      "auto: the filter's search over lines %d-%d, %d frame%s from frame %d (%s); stripes %.2f %% deep, "
+                      "learnt to within %.2f %%, %.2f %% expected to remain",
+                      c.first, c.last, c.frames, c.frames == 1 ? "" : "s", c.start, why, c.stripe_depth_percent,
+                      c.pattern_uncertainty_percent, c.expected_residual_percent);
+    else
+        std::snprintf(line, sizeof line,
+                      "auto: %s, put into the gain block; %sstripes %.2f %% deep, learnt to within %.2f %%, %.2f %% "
+                      "expected to remain",
+                      why, c.source == GainSource::kPicture ? "narrow " : "", c.stripe_depth_percent,
+                      c.pattern_uncertainty_percent, c.expected_residual_percent);
     return line;
+}
+
+const char* SourceKey(GainSource source) {
+    switch (source) {
+        case GainSource::kSearch: return "search";
+        case GainSource::kMotion: return "motion";
+        case GainSource::kPicture: return "picture";
+    }
+    return "";
+}
+
+std::string AutoChoiceKeys(const AutoChoice& c) {
+    char line[256];
+    std::snprintf(line, sizeof line, "source=%s depth=%.3f uncertainty=%.3f expected=%.3f", SourceKey(c.source),
+                  c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
+    std::string keys = line;
+    if (c.source == GainSource::kSearch) {
+        std::snprintf(line, sizeof line, " first=%d last=%d frames=%d start=%d", c.first, c.last, c.frames, c.start);
+        keys += line;
+    }
+    return keys;
 }
 
 std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves) {

@@ -83,6 +83,16 @@ inline constexpr double kMaxPatternLeftShare = 0.5;
 // depth, or "" when they do not.
 std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames);
 
-// "auto: lines 250-289, 5 frames from frame 0 (flat band: ...); stripes
-// 3.10 % deep, learnt to within 0.05 %, 0.12 % expected to remain"
+// Where the gains came from and how sure the analysis is, in words:
+// "auto: the filter's search over lines 250-289, 5 frames from frame 0
+// (flat band: ...); stripes 3.10 % deep, learnt to within 0.05 %, 0.12 %
+// expected to remain", or "auto: the stripes learnt from the motion of the
+// picture, put into the gain block; stripes ...".
 std::string DescribeAutoChoice(const AutoChoice& choice);
+
+// The same as keys and values for scripts: "source=search depth=3.100
+// uncertainty=0.050 expected=0.120 first=250 last=289 frames=5 start=0"
+// (the range only with source=search; the other sources are motion and
+// picture).
+std::string AutoChoiceKeys(const AutoChoice& choice);
+const char* SourceKey(GainSource source);

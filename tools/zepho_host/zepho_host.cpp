@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -71,13 +72,22 @@ void RefuseHarm(double before, double after, const Options& typed, const char* l
     if (!refusal.empty()) Fail(kExitSearch, refusal);
 }
 
-// The analysis's choice, the search there before frame 0 goes through the
-// filter, and what its gains would leave, judged before anything is
-// written: of the stripe pattern learnt from motion, in the whole clip (a
-// range that took the picture for stripes), and in the chosen lines and
-// frames (a search that failed there).
+// The analysis's choice, made before frame 0 goes through the filter. Gains
+// it learnt go into the filter's gain block as they are; a range of the
+// filter's own search is searched there, and what its gains would leave is
+// judged before anything is written: of the stripe pattern learnt from
+// motion, in the whole clip (a range that took the picture for stripes),
+// and in the chosen lines and frames (a search that failed there).
 SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRange& automatic, Options& typed) {
     automatic = ChooseAutoRange(o);
+    if (automatic.choice.source != GainSource::kSearch) {
+        if (!table->extra_data || table->extra_data_size != kGainBlockBytes)
+            Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block for the gains learnt");
+        auto* block = static_cast<std::int16_t*>(table->extra_data);
+        std::copy(automatic.choice.gains.begin(), automatic.choice.gains.end(), block);
+        EndReadAhead();
+        return {};
+    }
     typed = WithChosenRange(o, automatic.choice);
     PlaceFilterAt(typed.start);
     SearchOutcome search = PressSearchButton(table, typed);
@@ -95,21 +105,18 @@ SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRang
     return search;
 }
 
-int Run(const Options& o) {
+// The filter loaded and given the host's part of its table: track values,
+// services, instance, and the gain block to load.
+FilterTable* PrepareFilter(const Options& o, std::vector<std::int32_t>& track_values) {
     HMODULE module = nullptr;
     FilterTable* table = LoadFilter(o.plugin, module);
-    if (o.info) {
-        PrintInfo(table);
-        return 0;
-    }
+    if (o.info) return table;
     const bool block_ok = table->extra_data && table->extra_data_size == kGainBlockBytes;
     if ((!o.gains.empty() || !o.gains_csv.empty()) && !block_ok)
         Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block");
     if (o.search && (!table->window_proc || table->check_count < 1))
         Fail(kExitPlugin, o.plugin + " has no search button to press");
-
-    // The host's part of the table: track values, services, instance.
-    std::vector<std::int32_t> track_values(table->track_defaults, table->track_defaults + table->track_count);
+    track_values.assign(table->track_defaults, table->track_defaults + table->track_count);
     if (o.strength >= 0) track_values[0] = o.strength;
     table->track_values = track_values.data();
     table->services = ClipServices();
@@ -120,48 +127,49 @@ int Run(const Options& o) {
         if (!error.empty()) Fail(kExitInput, error);
         std::memcpy(table->extra_data, block, kGainBlockBytes);
     }
+    return table;
+}
 
-    OpenClip(o.input, std::size_t(o.read_ahead_mib) << 20);
+// What a run did, for its checks and its summary.
+struct RunRecord {
+    bool searched = false;
+    SearchOutcome search;
+    AutoRange automatic;
+    Options typed;  // with --search auto, the chosen range typed in
+    // --search auto with the filter's search: the chosen lines of the chosen
+    // frames, read and written.
+    bool measuring = false;
+    ColumnSums read_sums, written_sums;
+    std::int32_t frames = 0;
+    double filter_seconds = 0, started = 0, first_frame_peak = 0;
+};
+
+// Every frame through the filter, read and written beside the work; the
+// search pressed on its frame where the command line asks for one.
+void PassFrames(FilterTable* table, const Options& o, RunRecord& run) {
     const Y4mFormat& format = ClipFormat();
     std::vector<YcPixel> frame(std::size_t(ClipPitch()) * format.height);
     // Frames are read into `planes` while the last one is worked on, and
     // written from one of two buffers while the next one is.
     std::vector<std::uint8_t> planes, written[2];
     for (auto& w : written) w.resize(format.FrameBytes());
-
-    bool searched = false;
-    SearchOutcome search;
-    AutoRange automatic;
-    Options typed = o;  // with --search auto, the chosen range typed in
-    ColumnSums read_sums, written_sums;  // --search auto: the chosen lines of the chosen frames, read and written
-    if (o.automatic) {
-        search = SearchAutomatically(table, o, automatic, typed);
-        searched = true;
-        read_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
-        written_sums.Arm(typed.first, typed.last, format.width, format.height, format.bits);
-    }
-
-    OpenClipOutput(o.output);
     // Progress only on a console: in a log or a pipe it would be noise.
     const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
-    if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
-
-    double first_frame_peak = 0;  // after the first frame, against the end: memory stays flat
-    double filter_seconds = 0;
-    const double started = Seconds();
-    double shown = started;
+    run.started = Seconds();
+    double shown = run.started;
     for (;;) {
-        if (o.search && !searched && ClipNext() == o.start) {
+        if (o.search && !run.searched && ClipNext() == o.start) {
             if (!NextFrameExists()) break;  // the search is reported below
-            search = PressSearchButton(table, o);
-            searched = true;
+            run.search = PressSearchButton(table, o);
+            run.searched = true;
             EndReadAhead();
-            CheckSearch(o, search);
+            CheckSearch(o, run.search);
         }
         if (!TakeNextFrame(planes)) break;
         const std::int32_t number = ClipNext() - 1;
-        const bool measured = o.automatic && number >= typed.start && number - typed.start < typed.frames;
-        if (measured) read_sums.AddPlane(planes.data());
+        const Options& typed = run.typed;
+        const bool measured = run.measuring && number >= typed.start && number - typed.start < typed.frames;
+        if (measured) run.read_sums.AddPlane(planes.data());
 
         PlanesToYc(format, planes, frame.data(), ClipPitch());
         ProcessingRecord record{};
@@ -171,46 +179,60 @@ int Run(const Options& o) {
         record.pitch = ClipPitch();
         const double before = Seconds();
         table->process_frame(table, &record);
-        filter_seconds += Seconds() - before;
+        run.filter_seconds += Seconds() - before;
         std::vector<std::uint8_t>& out = written[ClipNext() % 2];
         YcToPlanes(format, frame.data(), ClipPitch(), out);
-        if (measured) written_sums.AddPlane(out.data());
+        if (measured) run.written_sums.AddPlane(out.data());
         WriteClipFrame(format, out);
-        if (ClipNext() == 1) first_frame_peak = PeakWorkingSetMiB();
+        if (ClipNext() == 1) run.first_frame_peak = PeakWorkingSetMiB();
 
         const double now = Seconds();
         if (console && now - shown > 0.5) {
-            std::fprintf(stderr, "\rzepho-host: frame %d, %.1f frames/s ", int(ClipNext()), ClipNext() / (now - started));
+            std::fprintf(stderr, "\rzepho-host: frame %d, %.1f frames/s ", int(ClipNext()), ClipNext() / (now - run.started));
             SetProgressLineOpen(true);
             shown = now;
         }
     }
-    if (shown != started) std::fputc('\n', stderr);
+    if (shown != run.started) std::fputc('\n', stderr);
     SetProgressLineOpen(false);
-    const std::int32_t frames = ClipNext();
+    run.frames = ClipNext();
+}
+
+// The checks once every frame went through, and the outputs committed.
+void Conclude(FilterTable* table, const Options& o, const RunRecord& run) {
     const ServiceLog& log = ClipServiceLog();
-    if (o.search && !searched)
-        Fail(kExitSearch, "the clip has " + std::to_string(frames) + " frames; the search at frame " +
+    if (o.search && !run.searched)
+        Fail(kExitSearch, "the clip has " + std::to_string(run.frames) + " frames; the search at frame " +
                               std::to_string(o.start) + " never ran");
-    const double depth_before = StripeDepthPercent(read_sums), depth_after = StripeDepthPercent(written_sums);
-    if (o.automatic) RefuseHarm(depth_before, depth_after, typed, "left");
+    if (run.measuring)
+        RefuseHarm(StripeDepthPercent(run.read_sums), StripeDepthPercent(run.written_sums), run.typed, "left");
     if (log.bad_handle_calls) Fail(kExitPlugin, "the filter called a service with a wrong edit handle");
     const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
     if (o.search && !o.gains.empty())
         StageOutput(o.gains, std::string(reinterpret_cast<const char*>(gains), kGainBlockBytes));
-    // The measured columns after a search; else the whole table as it stands.
-    if (!o.gains_csv.empty()) StageOutput(o.gains_csv, GainsCsv(gains, o.search ? search.measure.Columns() : 4096));
+    // The columns a search measured or gains were learnt for; else the whole
+    // table as it stands.
+    if (!o.gains_csv.empty())
+        StageOutput(o.gains_csv, GainsCsv(gains, o.search ? std::min(ClipFormat().width, 4096) : 4096));
     CommitOutputs();
+}
 
+// zepho-host's summary line, and with --search auto a line of keys and
+// values for scripts.
+std::string Summary(FilterTable* table, const Options& o, const RunRecord& run) {
+    const Y4mFormat& format = ClipFormat();
+    const std::int32_t frames = run.frames;
     std::string summary = std::to_string(frames) + " frames " + std::to_string(format.width) + "x" +
                           std::to_string(format.height) + " " + format.Name();
     char timing[160];
     std::snprintf(timing, sizeof(timing),
                   ", %.3f ms per frame in the filter, %.3f ms overall, peak working set %.1f MiB after the first frame "
                   "and %.1f MiB at the end",
-                  frames ? 1000 * filter_seconds / frames : 0.0, frames ? 1000 * (Seconds() - started) / frames : 0.0,
-                  first_frame_peak, PeakWorkingSetMiB());
+                  frames ? 1000 * run.filter_seconds / frames : 0.0,
+                  frames ? 1000 * (Seconds() - run.started) / frames : 0.0, run.first_frame_peak, PeakWorkingSetMiB());
     summary += timing;
+    const AutoRange& automatic = run.automatic;
+    const auto* gains = static_cast<const std::int16_t*>(table->extra_data);
     if (o.automatic) {
         char looked[128];
         std::snprintf(looked, sizeof looked, ", looked at %d of %d frames in %.2f s (%.2f s of it reading)",
@@ -218,23 +240,55 @@ int Run(const Options& o) {
                       automatic.reading_seconds);
         summary += "; " + DescribeAutoChoice(automatic.choice) + looked;
     }
-    if (o.search)
-        summary += "; search at frame " + std::to_string(typed.start) + " (dialog offered " + Triple(search.offered) +
-                   ", confirmed " + Triple(search.confirmed) + "): gain table replaced; " +
-                   Describe(Summarize(search.measure, gains));
-    if (o.automatic) {
+    if (o.automatic && automatic.choice.source != GainSource::kSearch)
+        summary += "; gain table loaded with the gains learnt: " +
+                   DescribeGains(SummarizeGains(gains, int(automatic.choice.gains.size())));
+    else if (o.search)
+        summary += "; search at frame " + std::to_string(run.typed.start) + " (dialog offered " +
+                   Triple(run.search.offered) + ", confirmed " + Triple(run.search.confirmed) +
+                   "): gain table replaced; " + Describe(Summarize(run.search.measure, gains));
+    if (run.measuring) {
         char depth[224];
         std::snprintf(depth, sizeof depth,
                       "; the gains leave %.2f %% of the learnt pattern; stripe depth in the chosen lines and frames "
                       "%.2f %% before, %.2f %% after",
-                      automatic.left.left_percent, depth_before, depth_after);
+                      automatic.left.left_percent, StripeDepthPercent(run.read_sums),
+                      StripeDepthPercent(run.written_sums));
         summary += depth;
     }
-    if (!o.search)
-        summary += "; no search";
+    if (!o.search) summary += "; no search";
+    const ServiceLog& log = ClipServiceLog();
     for (int i = 0; i < 64; ++i)
         if (log.stub_calls[i]) summary += "; unserved slot " + std::to_string(i) + " called";
-    std::fprintf(stderr, "zepho-host: %s\n", summary.c_str());
+    if (o.automatic) summary += "\nzepho-host: auto " + AutoChoiceKeys(automatic.choice);
+    return summary;
+}
+
+int Run(const Options& o) {
+    std::vector<std::int32_t> track_values;
+    FilterTable* table = PrepareFilter(o, track_values);
+    if (o.info) {
+        PrintInfo(table);
+        return 0;
+    }
+    OpenClip(o.input, std::size_t(o.read_ahead_mib) << 20);
+    const Y4mFormat& format = ClipFormat();
+    RunRecord run;
+    run.typed = o;
+    if (o.automatic) {
+        run.search = SearchAutomatically(table, o, run.automatic, run.typed);
+        run.searched = true;
+        run.measuring = run.automatic.choice.source == GainSource::kSearch;
+        if (run.measuring) {
+            run.read_sums.Arm(run.typed.first, run.typed.last, format.width, format.height, format.bits);
+            run.written_sums.Arm(run.typed.first, run.typed.last, format.width, format.height, format.bits);
+        }
+    }
+    OpenClipOutput(o.output);
+    if (!WriteY4mHeader(ClipOutput(), format)) FailClipWrite(errno);
+    PassFrames(table, o, run);
+    Conclude(table, o, run);
+    std::fprintf(stderr, "zepho-host: %s\n", Summary(table, o, run).c_str());
     return 0;
 }
 }  // namespace
