@@ -43,8 +43,15 @@ AutoRange ChooseAutoRange(const Options& o) {
                    " MiB; read the clip from a file, or raise --read-ahead)";
         Fail(kExitSearch, "--search auto: " + why);
     }
-    // A choice outside the clip would search frames or lines that are not there.
+    // A choice outside the clip would search frames or lines that are not
+    // there, and learnt gains must be one for each column.
     const AutoChoice& c = range.choice;
+    if (c.source != GainSource::kSearch) {
+        if (c.gains.size() != std::size_t(std::min(format.width, 4096)))
+            Fail(kExitSearch, "--search auto learnt " + std::to_string(c.gains.size()) + " gains for the clip's " +
+                                  std::to_string(format.width) + " columns");
+        return range;
+    }
     if (c.first < 0 || c.last < c.first || c.last >= format.height || c.frames < 1 || c.start < 0 ||
         c.start > range.frames_available - c.frames)
         Fail(kExitSearch, "--search auto chose lines " + std::to_string(c.first) + "-" + std::to_string(c.last) + ", " +

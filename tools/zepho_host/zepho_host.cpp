@@ -142,17 +142,21 @@ struct RunRecord {
     ColumnSums read_sums, written_sums;
     std::int32_t frames = 0;
     double filter_seconds = 0, started = 0, first_frame_peak = 0;
+    // The frame buffers: a frame is read into `planes` while the last one
+    // is worked on, and written from one of the two `written` while the
+    // next one is, by the writing thread, until the outputs are committed.
+    std::vector<YcPixel> frame;
+    std::vector<std::uint8_t> planes, written[2];
 };
 
 // Every frame through the filter, read and written beside the work; the
 // search pressed on its frame where the command line asks for one.
 void PassFrames(FilterTable* table, const Options& o, RunRecord& run) {
     const Y4mFormat& format = ClipFormat();
-    std::vector<YcPixel> frame(std::size_t(ClipPitch()) * format.height);
-    // Frames are read into `planes` while the last one is worked on, and
-    // written from one of two buffers while the next one is.
-    std::vector<std::uint8_t> planes, written[2];
-    for (auto& w : written) w.resize(format.FrameBytes());
+    std::vector<YcPixel>& frame = run.frame;
+    std::vector<std::uint8_t>& planes = run.planes;
+    frame.resize(std::size_t(ClipPitch()) * format.height);
+    for (auto& w : run.written) w.resize(format.FrameBytes());
     // Progress only on a console: in a log or a pipe it would be noise.
     const bool console = GetFileType(GetStdHandle(STD_ERROR_HANDLE)) == FILE_TYPE_CHAR;
     run.started = Seconds();
@@ -180,7 +184,7 @@ void PassFrames(FilterTable* table, const Options& o, RunRecord& run) {
         const double before = Seconds();
         table->process_frame(table, &record);
         run.filter_seconds += Seconds() - before;
-        std::vector<std::uint8_t>& out = written[ClipNext() % 2];
+        std::vector<std::uint8_t>& out = run.written[ClipNext() % 2];
         YcToPlanes(format, frame.data(), ClipPitch(), out);
         if (measured) run.written_sums.AddPlane(out.data());
         WriteClipFrame(format, out);
