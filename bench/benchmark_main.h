@@ -25,6 +25,13 @@ private:
     Keep keep_;
 };
 
+// The timing of every benchmark of a summary table: real time in
+// milliseconds, 5 repetitions of at least 0.1 s each, of which the reporter
+// keeps the median.
+inline void TimeAsMedianOfFive(benchmark::internal::Benchmark* b) {
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
 // Runs the registered benchmarks interleaved into `reporter`; false on an
 // unknown argument.
 inline bool RunInterleavedBenchmarks(int argc, char** argv, benchmark::BenchmarkReporter& reporter) {

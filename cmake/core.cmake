@@ -7,3 +7,5 @@ target_compile_options(zepho_options INTERFACE -Wall -Wextra -Wno-missing-field-
 if(ZEPHO_WIN32)
   target_compile_options(zepho_options INTERFACE -mincoming-stack-boundary=2)
 endif()
+
+include(${CMAKE_CURRENT_LIST_DIR}/cpu_paths.cmake)

@@ -16,34 +16,12 @@
 // the component row, and a line of 16 or more components ends with one
 // vector laid over its last 16, worked out from the values before any store
 // and written last (where it overlaps, it writes the same bits); a shorter
-// line goes to the SSE2 kernels. The sum b + a stays within 16 bits (see
-// blend_line_c.cpp), so the plain wrapping addition, which can issue on one
-// more port than the saturating one, gives the same bits.
+// line goes to the SSE2 kernels.
 #include <immintrin.h>
 
-#include <type_traits>
-
-#include "correction/blend_line.h"
+#include "correction/blend_line_tmpl.h"
 
 namespace {
-// What each kernel does to 16 components v with multipliers m.
-struct Mix {
-    __m256i w1, w2;
-    __m256i operator()(__m256i v, __m256i m) const {
-        const __m256i x = _mm256_slli_epi16(_mm256_mulhi_epi16(v, m), 2);
-        const __m256i r = _mm256_add_epi16(_mm256_mulhi_epi16(v, w1), _mm256_mulhi_epi16(x, w2));
-        return _mm256_slli_epi16(r, 2);
-    }
-};
-
-struct Full {
-    __m256i operator()(__m256i v, __m256i m) const { return _mm256_slli_epi16(_mm256_mulhi_epi16(v, m), 2); }
-};
-
-struct Zero {
-    __m256i operator()(__m256i v, __m256i) const { return _mm256_and_si256(v, _mm256_set1_epi16(~3)); }
-};
-
 template <class Op>
 inline __m256i Apply(const Op& op, const std::int16_t* line, const std::int16_t* multipliers) {
     return op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line)),
@@ -95,54 +73,48 @@ inline __m256i StepMultipliers(const std::int16_t* gains) {
 template <class Op, int k>
 inline __m256i StepVector(const Op& op, const std::int16_t* line, const std::int16_t* gains) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16 * k));
-    if constexpr (std::is_same_v<Op, Zero>) return op(v, v);  // the multipliers play no part
-    else return op(v, StepMultipliers<k>(gains));
+    if constexpr (Op::kReadsMultipliers) return op(v, StepMultipliers<k>(gains));
+    else return op(v, v);
 }
 
-// count >= 16.
-template <class Op>
-void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
-    const std::int32_t last = count - 16;
-    const __m256i tail = Apply(op, line + last, rows.components + last);
-    std::int32_t j = 0;
-    if (count <= kRowInCache) {
-        for (; j + 32 <= last; j += 32) {
-            const __m256i r0 = Apply(op, line + j, rows.components + j);
-            const __m256i r1 = Apply(op, line + j + 16, rows.components + j + 16);
+struct Avx2Lanes {
+    using Vector = __m256i;
+    static __m256i Splat(std::int16_t w) { return _mm256_set1_epi16(w); }
+    static __m256i MulHigh(__m256i p, __m256i q) { return _mm256_mulhi_epi16(p, q); }
+    static __m256i Times4(__m256i v) { return _mm256_slli_epi16(v, 2); }
+    static __m256i Add(__m256i p, __m256i q) { return _mm256_add_epi16(p, q); }
+    static __m256i ClearLow2(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi16(~3)); }
+
+    static constexpr std::int32_t kShortest = 16;
+    static const BlendKernels& Shorter() { return kBlendKernels_sse2; }
+
+    // count >= 16.
+    template <class Op>
+    static void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
+        const std::int32_t last = count - 16;
+        const __m256i tail = Apply(op, line + last, rows.components + last);
+        std::int32_t j = 0;
+        if (count <= kRowInCache) {
+            for (; j + 32 <= last; j += 32) {
+                const __m256i r0 = Apply(op, line + j, rows.components + j);
+                const __m256i r1 = Apply(op, line + j + 16, rows.components + j + 16);
+                Store(line + j, r0);
+                Store(line + j + 16, r1);
+            }
+        }
+        for (; j + 48 <= last; j += 48) {
+            const std::int16_t* gains = rows.gains + j / 3;
+            const __m256i r0 = StepVector<Op, 0>(op, line + j, gains);
+            const __m256i r1 = StepVector<Op, 1>(op, line + j, gains);
+            const __m256i r2 = StepVector<Op, 2>(op, line + j, gains);
             Store(line + j, r0);
             Store(line + j + 16, r1);
+            Store(line + j + 32, r2);
         }
+        for (; j < last; j += 16) Store(line + j, Apply(op, line + j, rows.components + j));
+        Store(line + last, tail);
     }
-    for (; j + 48 <= last; j += 48) {
-        const std::int16_t* gains = rows.gains + j / 3;
-        const __m256i r0 = StepVector<Op, 0>(op, line + j, gains);
-        const __m256i r1 = StepVector<Op, 1>(op, line + j, gains);
-        const __m256i r2 = StepVector<Op, 2>(op, line + j, gains);
-        Store(line + j, r0);
-        Store(line + j + 16, r1);
-        Store(line + j + 32, r2);
-    }
-    for (; j < last; j += 16) Store(line + j, Apply(op, line + j, rows.components + j));
-    Store(line + last, tail);
-}
-
-void BlendAny(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
-              std::int16_t k2) {
-    if (count < 16) return kBlendKernels_sse2.any(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Mix{_mm256_set1_epi16(k1), _mm256_set1_epi16(k2)});
-}
-
-void BlendFull(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
-               std::int16_t k2) {
-    if (count < 16) return kBlendKernels_sse2.full(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Full{});
-}
-
-void BlendZero(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
-               std::int16_t k2) {
-    if (count < 16) return kBlendKernels_sse2.zero(line, multipliers, count, k1, k2);
-    Blend(line, multipliers, count, Zero{});
-}
+};
 }  // namespace
 
-constinit const BlendKernels kBlendKernels_avx2 = {BlendAny, BlendFull, BlendZero};
+constinit const BlendKernels kBlendKernels_avx2 = BlendKernelsWith<Avx2Lanes>();

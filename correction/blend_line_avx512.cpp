@@ -9,9 +9,7 @@
 // every line ends in vector code.
 #include <immintrin.h>
 
-#include <type_traits>
-
-#include "correction/blend_line.h"
+#include "correction/blend_line_tmpl.h"
 
 namespace {
 // The low n of 32 lanes; every lane for n >= 32, none for n <= 0.
@@ -46,76 +44,59 @@ private:
     __m512i neutral_ = _mm512_set1_epi16(16384);
 };
 
-// What each kernel does to 32 components v with multipliers m.
-struct Mix {
-    __m512i w1, w2;
-    __m512i operator()(__m512i v, __m512i m) const {
-        const __m512i x = _mm512_slli_epi16(_mm512_mulhi_epi16(v, m), 2);
-        const __m512i r = _mm512_add_epi16(_mm512_mulhi_epi16(v, w1), _mm512_mulhi_epi16(x, w2));
-        return _mm512_slli_epi16(r, 2);
-    }
-};
-
-struct Full {
-    __m512i operator()(__m512i v, __m512i m) const { return _mm512_slli_epi16(_mm512_mulhi_epi16(v, m), 2); }
-};
-
-// Needs no multipliers: Blend skips making them.
-struct Zero {
-    __m512i operator()(__m512i v, __m512i) const { return _mm512_and_si512(v, _mm512_set1_epi16(~3)); }
-};
+// The multipliers of vector k, or (where the op ignores them) anything.
+template <class Op, int k>
+inline __m512i StepMultipliers(__m512i gains, const Expand& expand) {
+    if constexpr (Op::kReadsMultipliers) return expand.Vector<k>(gains);
+    else return gains;
+}
 
 template <class Op, int k>
 inline void Step(std::int16_t* line, __m512i gains, const Expand& expand, const Op& op) {
-    const __m512i m = std::is_same_v<Op, Zero> ? gains : expand.Vector<k>(gains);
     std::int16_t* p = line + 32 * k;
-    _mm512_storeu_si512(p, op(_mm512_loadu_si512(p), m));
+    _mm512_storeu_si512(p, op(_mm512_loadu_si512(p), StepMultipliers<Op, k>(gains, expand)));
 }
 
 template <class Op, int k>
 inline void MaskedStep(std::int16_t* line, __m512i gains, std::int32_t rest, const Expand& expand, const Op& op) {
     const __mmask32 lanes = LowLanes(rest - 32 * k);
     if (!lanes) return;
-    const __m512i m = std::is_same_v<Op, Zero> ? gains : expand.Vector<k>(gains);
     std::int16_t* p = line + 32 * k;
-    _mm512_mask_storeu_epi16(p, lanes, op(_mm512_maskz_loadu_epi16(lanes, p), m));
+    _mm512_mask_storeu_epi16(p, lanes, op(_mm512_maskz_loadu_epi16(lanes, p), StepMultipliers<Op, k>(gains, expand)));
 }
 
-template <class Op>
-void Blend(std::int16_t* line, const std::int16_t* gains, std::int32_t count, const Op& op) {
-    const Expand expand;
-    const bool needs_gains = !std::is_same_v<Op, Zero>;
-    std::int32_t j = 0, x = 0;
-    for (; j + 96 <= count; j += 96, x += 32) {
-        const __m512i g = needs_gains ? _mm512_loadu_si512(gains + x) : _mm512_setzero_si512();
-        Step<Op, 0>(line + j, g, expand, op);
-        Step<Op, 1>(line + j, g, expand, op);
-        Step<Op, 2>(line + j, g, expand, op);
+struct Avx512Lanes {
+    using Vector = __m512i;
+    static __m512i Splat(std::int16_t w) { return _mm512_set1_epi16(w); }
+    static __m512i MulHigh(__m512i p, __m512i q) { return _mm512_mulhi_epi16(p, q); }
+    static __m512i Times4(__m512i v) { return _mm512_slli_epi16(v, 2); }
+    static __m512i Add(__m512i p, __m512i q) { return _mm512_add_epi16(p, q); }
+    static __m512i ClearLow2(__m512i v) { return _mm512_and_si512(v, _mm512_set1_epi16(~3)); }
+
+    static constexpr std::int32_t kShortest = 0;  // the masks take every line
+
+    template <class Op>
+    static void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
+        const Expand expand;
+        const std::int16_t* gains = rows.gains;
+        std::int32_t j = 0, x = 0;
+        for (; j + 96 <= count; j += 96, x += 32) {
+            const __m512i g = Op::kReadsMultipliers ? _mm512_loadu_si512(gains + x) : _mm512_setzero_si512();
+            Step<Op, 0>(line + j, g, expand, op);
+            Step<Op, 1>(line + j, g, expand, op);
+            Step<Op, 2>(line + j, g, expand, op);
+        }
+        if (j < count) {
+            const std::int32_t rest = count - j;  // 1..95 components of (rest + 2) / 3 pixels
+            const __m512i g = Op::kReadsMultipliers
+                                  ? _mm512_maskz_loadu_epi16(LowLanes((rest + 2) / 3), gains + x)
+                                  : _mm512_setzero_si512();
+            MaskedStep<Op, 0>(line + j, g, rest, expand, op);
+            MaskedStep<Op, 1>(line + j, g, rest, expand, op);
+            MaskedStep<Op, 2>(line + j, g, rest, expand, op);
+        }
     }
-    if (j < count) {
-        const std::int32_t rest = count - j;  // 1..95 components of (rest + 2) / 3 pixels
-        const __m512i g = needs_gains ? _mm512_maskz_loadu_epi16(LowLanes((rest + 2) / 3), gains + x)
-                                      : _mm512_setzero_si512();
-        MaskedStep<Op, 0>(line + j, g, rest, expand, op);
-        MaskedStep<Op, 1>(line + j, g, rest, expand, op);
-        MaskedStep<Op, 2>(line + j, g, rest, expand, op);
-    }
-}
-
-void BlendAny(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t k1,
-              std::int16_t k2) {
-    Blend(line, multipliers.gains, count, Mix{_mm512_set1_epi16(k1), _mm512_set1_epi16(k2)});
-}
-
-void BlendFull(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t,
-               std::int16_t) {
-    Blend(line, multipliers.gains, count, Full{});
-}
-
-void BlendZero(std::int16_t* line, LineMultipliers multipliers, std::int32_t count, std::int16_t,
-               std::int16_t) {
-    Blend(line, multipliers.gains, count, Zero{});
-}
+};
 }  // namespace
 
-constinit const BlendKernels kBlendKernels_avx512 = {BlendAny, BlendFull, BlendZero};
+constinit const BlendKernels kBlendKernels_avx512 = BlendKernelsWith<Avx512Lanes>();

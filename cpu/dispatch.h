@@ -10,6 +10,11 @@
 //   search/accumulate_luma.h  kAccumulatePaths  CurrentAccumulateLuma()  EstimateColumnGains
 //   tools/y4m/yc_convert.h    kYcPaths          CurrentYcConversion()    PlanesToYc, YcToPlanes
 //
+// The paths of a list share their body where they can: a template over the
+// path's lanes (accumulate_luma_tmpl.h, blend_line_tmpl.h, RowKernels in
+// yc_rows_simd.h), included by each path's file, which is compiled with
+// that path's instruction set alone (zepho_path_sources, cmake/cpu_paths.cmake).
+//
 // Threads: the per-frame entry and the search keep their scratch (the
 // multiplier row, the column sums) in module-wide buffers and use a CPU
 // detected, and tables filled, on their first call. They therefore run on

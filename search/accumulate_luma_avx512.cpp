@@ -8,7 +8,7 @@
 // anything past the line, so every line ends in vector code.
 #include <immintrin.h>
 
-#include "search/accumulate_luma.h"
+#include "search/accumulate_luma_tmpl.h"
 
 namespace {
 // The low n of 32 lanes; every lane for n >= 32, none for n <= 0 (the
@@ -18,34 +18,6 @@ __mmask32 LowLanes(std::int32_t n) {
     return n >= 32 ? ~__mmask32{0} : (__mmask32{1} << n) - 1;
 }
 
-struct Gather {
-    // Lane i of the result takes lane 3i of a:b (i < 22), then of c (i >= 22).
-    __m512i from_ab = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 63, 60, 57, 54, 51, 48, 45, 42, 39, 36, 33,
-                                       30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
-    __m512i from_c = _mm512_set_epi16(29, 26, 23, 20, 17, 14, 11, 8, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                      0, 0, 0, 0, 0, 0, 0, 0, 0);
-    static constexpr __mmask32 kLanesOfC = 0xffc00000u;
-
-    __m512i operator()(__m512i a, __m512i b, __m512i c) const {
-        return _mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(a, from_ab, b), kLanesOfC, from_c, c);
-    }
-};
-
-// v ÷ N lane by lane, as DivideLuma: the quotient of |v| (|-32768| is 32768
-// as an unsigned lane), then negated where v is negative.
-struct Divide {
-    __m512i multiplier;
-    __m128i shift;
-    __m512i operator()(__m512i v) const {
-        const __m512i q = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_abs_epi16(v), multiplier), shift);
-        return _mm512_mask_sub_epi16(q, _mm512_movepi16_mask(v), _mm512_setzero_si512(), q);
-    }
-};
-
-struct Identity {
-    __m512i operator()(__m512i v) const { return v; }
-};
-
 // The 32 quotients of q as 32-bit lanes, low and high half. (The zero-masked
 // forms with every lane kept are the plain instructions; GCC 12's headers of
 // the unmasked forms draw a false warning of an uninitialised value.)
@@ -54,42 +26,59 @@ __m512i Widen(__m512i q) {
     return _mm512_maskz_cvtepi16_epi32(0xffff, _mm512_maskz_extracti64x4_epi64(0xff, q, half));
 }
 
-// Adds the 32 quotients in q to sums[0..31].
-void AddAll(std::int32_t* sums, __m512i q) {
-    _mm512_storeu_si512(sums, _mm512_add_epi32(_mm512_loadu_si512(sums), Widen<0>(q)));
-    _mm512_storeu_si512(sums + 16, _mm512_add_epi32(_mm512_loadu_si512(sums + 16), Widen<1>(q)));
-}
+struct Avx512Lanes {
+    using Vector = __m512i;
+    static constexpr std::int32_t kPixels = 32;
 
-// The same for only the low `lanes` of the 32 sums; the others are neither
-// read nor written.
-void AddLanes(std::int32_t* sums, __m512i q, __mmask32 lanes) {
-    const auto low = static_cast<__mmask16>(lanes), high = static_cast<__mmask16>(lanes >> 16);
-    _mm512_mask_storeu_epi32(sums, low, _mm512_add_epi32(_mm512_maskz_loadu_epi32(low, sums), Widen<0>(q)));
-    _mm512_mask_storeu_epi32(sums + 16, high,
-                             _mm512_add_epi32(_mm512_maskz_loadu_epi32(high, sums + 16), Widen<1>(q)));
-}
-
-template <class Quotient>
-void Accumulate(std::int32_t* sums, const YcPixel* line, std::int32_t width, const Quotient& quotient) {
-    const Gather gather;
-    std::int32_t x = 0;
-    for (; x + 32 <= width; x += 32) {
-        const auto* p = reinterpret_cast<const std::int16_t*>(line + x);
-        AddAll(sums + x, quotient(gather(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 32), _mm512_loadu_si512(p + 64))));
+    // Lane i of the result takes lane 3i of a:b (i < 22), then of c (i >= 22).
+    static __m512i Gather(__m512i a, __m512i b, __m512i c) {
+        const __m512i from_ab = _mm512_set_epi16(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 63, 60, 57, 54, 51, 48, 45, 42, 39,
+                                                 36, 33, 30, 27, 24, 21, 18, 15, 12, 9, 6, 3, 0);
+        const __m512i from_c = _mm512_set_epi16(29, 26, 23, 20, 17, 14, 11, 8, 5, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+        constexpr __mmask32 kLanesOfC = 0xffc00000u;
+        return _mm512_mask_permutexvar_epi16(_mm512_permutex2var_epi16(a, from_ab, b), kLanesOfC, from_c, c);
     }
-    if (x < width) {
-        const std::int32_t pixels = width - x, components = 3 * pixels;  // 1..31 pixels
-        const auto* p = reinterpret_cast<const std::int16_t*>(line + x);
+
+    static __m512i Load(const YcPixel* pixels) {
+        const auto* p = reinterpret_cast<const std::int16_t*>(pixels);
+        return Gather(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 32), _mm512_loadu_si512(p + 64));
+    }
+
+    static __m512i Splat(std::int16_t w) { return _mm512_set1_epi16(w); }
+
+    // The quotient of |v| (|-32768| is 32768 as an unsigned lane), then
+    // negated where v is negative.
+    static __m512i Divide(__m512i v, __m512i multiplier, __m128i shift) {
+        const __m512i q = _mm512_srl_epi16(_mm512_mulhi_epu16(_mm512_abs_epi16(v), multiplier), shift);
+        return _mm512_mask_sub_epi16(q, _mm512_movepi16_mask(v), _mm512_setzero_si512(), q);
+    }
+
+    static void Add(std::int32_t* sums, __m512i q) {
+        _mm512_storeu_si512(sums, _mm512_add_epi32(_mm512_loadu_si512(sums), Widen<0>(q)));
+        _mm512_storeu_si512(sums + 16, _mm512_add_epi32(_mm512_loadu_si512(sums + 16), Widen<1>(q)));
+    }
+
+    // 1..31 pixels under masks: only the low `count` of the 32 sums are read
+    // and written, and only the line's own components loaded.
+    template <class Quotient>
+    static void Tail(std::int32_t* sums, const YcPixel* line, std::int32_t count, LumaDivisor,
+                     const Quotient& quotient) {
+        const std::int32_t components = 3 * count;
+        const auto* p = reinterpret_cast<const std::int16_t*>(line);
         const __m512i a = _mm512_maskz_loadu_epi16(LowLanes(components), p);
         const __m512i b = _mm512_maskz_loadu_epi16(LowLanes(components - 32), p + 32);
         const __m512i c = _mm512_maskz_loadu_epi16(LowLanes(components - 64), p + 64);
-        AddLanes(sums + x, quotient(gather(a, b, c)), LowLanes(pixels));
+        const __m512i q = quotient(Gather(a, b, c));
+        const __mmask32 lanes = LowLanes(count);
+        const auto low = static_cast<__mmask16>(lanes), high = static_cast<__mmask16>(lanes >> 16);
+        _mm512_mask_storeu_epi32(sums, low, _mm512_add_epi32(_mm512_maskz_loadu_epi32(low, sums), Widen<0>(q)));
+        _mm512_mask_storeu_epi32(sums + 16, high,
+                                 _mm512_add_epi32(_mm512_maskz_loadu_epi32(high, sums + 16), Widen<1>(q)));
     }
-}
+};
 }  // namespace
 
 void AccumulateLuma_avx512(std::int32_t* sums, const YcPixel* line, std::int32_t width, LumaDivisor divisor) {
-    if (divisor.n == 1) return Accumulate(sums, line, width, Identity{});
-    Accumulate(sums, line, width,
-               Divide{_mm512_set1_epi16(static_cast<short>(divisor.multiplier)), _mm_cvtsi32_si128(divisor.shift)});
+    AccumulateLumaWith<Avx512Lanes>(sums, line, width, divisor);
 }

@@ -36,16 +36,11 @@ int main(int argc, char** argv) {
         auto frame = std::make_shared<BenchFrame>(c);
         for (std::size_t p = 0; p < results.paths.size(); ++p) {
             const BenchPath path = results.paths[p];
-            benchmark::RegisterBenchmark(BenchName(c, p).c_str(),
-                                         [frame, path](benchmark::State& state) {
-                                             for (auto _ : state) RunPath(path, *frame);
-                                             state.SetBytesProcessed(std::int64_t(state.iterations() * frame->Bytes()));
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+            const auto run = [frame, path](benchmark::State& state) {
+                for (auto _ : state) RunPath(path, *frame);
+                state.SetBytesProcessed(std::int64_t(state.iterations() * frame->Bytes()));
+            };
+            TimeAsMedianOfFive(benchmark::RegisterBenchmark(BenchName(c, p).c_str(), run));
         }
     }
     if (!RunInterleavedBenchmarks(argc, argv, KeepMedian)) return 1;

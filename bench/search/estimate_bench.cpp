@@ -34,15 +34,9 @@ void KeepMedian(const std::string& name, double ms_per_run) {
 int main(int argc, char** argv) {
     for (const EstimateCase& c : cases)
         for (const EstimatePath& p : paths)
-            benchmark::RegisterBenchmark(BenchName(c, p).c_str(),
-                                         [c, p](benchmark::State& state) {
-                                             for (auto _ : state) benchmark::DoNotOptimize(RunEstimate(p, c));
-                                         })
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->MinTime(0.1)
-                ->Repetitions(5)
-                ->ReportAggregatesOnly(true);
+            TimeAsMedianOfFive(benchmark::RegisterBenchmark(BenchName(c, p).c_str(), [c, p](benchmark::State& state) {
+                for (auto _ : state) benchmark::DoNotOptimize(RunEstimate(p, c));
+            }));
     if (!RunInterleavedBenchmarks(argc, argv, KeepMedian)) return 1;
     std::printf("\n");
     PrintEstimateTable(paths, ms);

@@ -48,12 +48,7 @@ std::vector<std::uint8_t> TestPlanes(const Y4mFormat& format, int f) {
     for (std::size_t i = 0; i < samples; ++i) {
         noise = noise * 1103515245u + 12345u;
         const int s = int((i * 7 + (noise >> 16) % 16) % (SampleMax(format.bits) + 1u));
-        if (format.bits == 8) {
-            planes[i] = std::uint8_t(s);
-        } else {
-            planes[2 * i] = std::uint8_t(s);
-            planes[2 * i + 1] = std::uint8_t(s >> 8);
-        }
+        PutSample(planes.data(), i, format.SampleBytes(), s);
     }
     return planes;
 }

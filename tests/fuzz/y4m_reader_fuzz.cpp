@@ -18,10 +18,6 @@
 namespace {
 constexpr std::size_t kMaxFrameBytes = std::size_t(4) << 20;
 
-int SampleAt(const Y4mFormat& format, const std::vector<std::uint8_t>& planes, std::size_t i) {
-    return format.bits == 8 ? planes[i] : planes[2 * i] | planes[2 * i + 1] << 8;
-}
-
 // The host's frame: lines at a pitch rounded up to 16 pixels.
 int HostPitch(const Y4mFormat& format) { return (format.width + 15) / 16 * 16; }
 
@@ -31,8 +27,8 @@ void CheckSamplesSurvive(const Y4mFormat& format, const std::vector<std::uint8_t
     const int tolerance = format.bits <= 12 ? 0 : 1 << (format.bits - 13);
     const int max = SampleMax(format.bits);
     for (std::size_t i = 0; i < format.FrameBytes() / format.SampleBytes(); ++i) {
-        const int s = std::min(SampleAt(format, in, i), max);
-        FUZZ_CHECK(std::abs(SampleAt(format, back, i) - s) <= tolerance);
+        const int s = std::min(SampleAt(in.data(), i, format.SampleBytes()), max);
+        FUZZ_CHECK(std::abs(SampleAt(back.data(), i, format.SampleBytes()) - s) <= tolerance);
     }
 }
 

@@ -63,10 +63,6 @@ bool SameFrames(const std::vector<YcPixel>& a, const std::vector<YcPixel>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), SamePixels);
 }
 
-int SampleAt(const Y4mFormat& format, const std::vector<std::uint8_t>& planes, std::size_t i) {
-    return format.bits == 8 ? planes[i] : planes[2 * i] | planes[2 * i + 1] << 8;
-}
-
 std::size_t SampleCount(const Y4mFormat& format) { return format.FrameBytes() / format.SampleBytes(); }
 
 // Runs `convert(path, reference)` on every path this CPU runs, the
@@ -149,8 +145,8 @@ void PlanesThroughHost(const Shape& shape, std::span<const std::uint8_t> fill) {
         FUZZ_CHECK(ToPlanes(path, shape, frame, 0x5a) == back);  // every byte of the planes written
         const int tolerance = format.bits <= kHostBits ? 0 : 1 << (format.bits - 13);
         for (std::size_t i = 0; i < SampleCount(format); ++i) {
-            const int s = std::min(SampleAt(format, planes, i), SampleMax(format.bits));
-            FUZZ_CHECK(std::abs(SampleAt(format, back, i) - s) <= tolerance);
+            const int s = std::min(SampleAt(planes.data(), i, format.SampleBytes()), SampleMax(format.bits));
+            FUZZ_CHECK(std::abs(SampleAt(back.data(), i, format.SampleBytes()) - s) <= tolerance);
         }
         ref_frame = frame;
         ref_back = back;
@@ -175,7 +171,8 @@ void HostFrameToPlanes(const Shape& shape, std::span<const std::uint8_t> fill) {
             FUZZ_CHECK(planes == ref_planes);
             return;
         }
-        for (std::size_t i = 0; i < SampleCount(format); ++i) FUZZ_CHECK(SampleAt(format, planes, i) <= SampleMax(format.bits));
+        for (std::size_t i = 0; i < SampleCount(format); ++i)
+            FUZZ_CHECK(SampleAt(planes.data(), i, format.SampleBytes()) <= SampleMax(format.bits));
         FUZZ_CHECK(ToPlanes(path, shape, frame, 0x5a) == planes);  // every byte written
         FUZZ_CHECK(ToPlanes(path, shape, clean, 0xa5) == planes);  // nothing read past the width
         ref_planes = planes;

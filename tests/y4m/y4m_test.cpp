@@ -213,23 +213,12 @@ TEST(Y4mScaling, ChromaIsReplicatedAndAveragedOverItsBlock) {
     EXPECT_EQ(planes[12], 255);
 }
 
-// Sample i of a frame's planes, one byte or two little-endian ones.
-int SampleAt(const Y4mFormat& format, const std::vector<std::uint8_t>& planes, std::size_t i) {
-    return format.bits == 8 ? planes[i] : planes[2 * i] | planes[2 * i + 1] << 8;
-}
-
 // Random samples of the clip's depth.
 std::vector<std::uint8_t> RandomPlanes(const Y4mFormat& format, std::mt19937& rng) {
     std::vector<std::uint8_t> planes(format.FrameBytes());
     const std::size_t samples = format.FrameBytes() / format.SampleBytes();
     for (std::size_t i = 0; i < samples; ++i) {
-        const int s = int(rng() % (SampleMax(format.bits) + 1u));
-        if (format.bits == 8) {
-            planes[i] = std::uint8_t(s);
-        } else {
-            planes[2 * i] = std::uint8_t(s);
-            planes[2 * i + 1] = std::uint8_t(s >> 8);
-        }
+        PutSample(planes.data(), i, format.SampleBytes(), int(rng() % (SampleMax(format.bits) + 1u)));
     }
     return planes;
 }
@@ -281,8 +270,11 @@ TEST(Y4mStream, EveryLayoutAndDepthRoundTripsThroughHostPixels) {
                     back.assign(read.FrameBytes(), 0);
                     YcToPlanes(read, pixels.data(), pitch, back);
                     if (tolerance == 0) EXPECT_EQ(back, frames[f]) << "frame " << f;
-                    for (std::size_t i = 0; i < read.FrameBytes() / read.SampleBytes(); ++i)
-                        ASSERT_LE(std::abs(SampleAt(read, back, i) - SampleAt(read, frames[f], i)), tolerance) << i;
+                    const int bytes = read.SampleBytes();
+                    for (std::size_t i = 0; i < read.FrameBytes() / bytes; ++i)
+                        ASSERT_LE(std::abs(SampleAt(back.data(), i, bytes) - SampleAt(frames[f].data(), i, bytes)),
+                                  tolerance)
+                            << i;
                     ASSERT_TRUE(WriteY4mFrame(copy, read, back));
                 }
                 EXPECT_EQ(ReadY4mFrame(clip, read, planes, error), 0);

@@ -68,6 +68,20 @@ struct Y4mFormat {
     std::string Name() const;  // "4:2:0", or with the depth: "4:2:0 10-bit"
 };
 
+// Sample i of a frame's planes (or of one plane, from its start) as the clip
+// stores it: one byte, or two little-endian ones (bytes: SampleBytes()).
+constexpr int SampleAt(const std::uint8_t* planes, std::size_t i, int bytes) {
+    return bytes == 1 ? planes[i] : planes[2 * i] | planes[2 * i + 1] << 8;
+}
+constexpr void PutSample(std::uint8_t* planes, std::size_t i, int bytes, int value) {
+    if (bytes == 1) {
+        planes[i] = std::uint8_t(value);
+    } else {
+        planes[2 * i] = std::uint8_t(value);
+        planes[2 * i + 1] = std::uint8_t(value >> 8);
+    }
+}
+
 // Parses a header line (without its newline). "" on success, else the problem.
 std::string ParseY4mHeader(const std::string& line, Y4mFormat& format);
 

@@ -24,48 +24,57 @@ alignas(32) constexpr LaneShuffles kGather[3] = {BothLanes(GatherShuffle(0)), Bo
                                                  BothLanes(GatherShuffle(2))};
 
 __m256i Mask(const LaneShuffles& mask) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())); }
-__m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
-// 16 pixels from the rows of their components, 16-bit lanes each.
-void StorePixels(YcPixel* line, __m256i y, __m256i cb, __m256i cr) {
-    const __m256i s0 = _mm256_shuffle_epi8(y, Mask(kSpread[0]));
-    const __m256i s1 = _mm256_shuffle_epi8(cb, Mask(kSpread[1]));
-    const __m256i s2 = _mm256_shuffle_epi8(cr, Mask(kSpread[2]));
-    // Thirds 0, 1, 2 of pixels 0..7 in the low lanes, of 8..15 in the high ones.
-    const __m256i v0 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(0, 1)), s2, BlendMask(0, 2));
-    const __m256i v1 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(1, 1)), s2, BlendMask(1, 2));
-    const __m256i v2 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(2, 1)), s2, BlendMask(2, 2));
-    __m256i* out = reinterpret_cast<__m256i*>(line);
-    Store(out, _mm256_permute2x128_si256(v0, v1, 0x20));      // thirds 0, 1 of pixels 0..7
-    Store(out + 1, _mm256_blend_epi32(v2, v0, 0xf0));         // third 2 of 0..7, third 0 of 8..15
-    Store(out + 2, _mm256_permute2x128_si256(v1, v2, 0x31));  // thirds 1, 2 of 8..15
-}
+struct Avx2Lanes {
+    static constexpr int kPixels = 16;
 
-// The rows of the components of 16 pixels.
-struct Components {
-    __m256i y, cb, cr;
+    static __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+    static void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+
+    static void StorePixels(YcPixel* line, __m256i y, __m256i cb, __m256i cr) {
+        const __m256i s0 = _mm256_shuffle_epi8(y, Mask(kSpread[0]));
+        const __m256i s1 = _mm256_shuffle_epi8(cb, Mask(kSpread[1]));
+        const __m256i s2 = _mm256_shuffle_epi8(cr, Mask(kSpread[2]));
+        // Thirds 0, 1, 2 of pixels 0..7 in the low lanes, of 8..15 in the high ones.
+        const __m256i v0 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(0, 1)), s2, BlendMask(0, 2));
+        const __m256i v1 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(1, 1)), s2, BlendMask(1, 2));
+        const __m256i v2 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(2, 1)), s2, BlendMask(2, 2));
+        __m256i* out = reinterpret_cast<__m256i*>(line);
+        Store(out, _mm256_permute2x128_si256(v0, v1, 0x20));      // thirds 0, 1 of pixels 0..7
+        Store(out + 1, _mm256_blend_epi32(v2, v0, 0xf0));         // third 2 of 0..7, third 0 of 8..15
+        Store(out + 2, _mm256_permute2x128_si256(v1, v2, 0x31));  // thirds 1, 2 of 8..15
+    }
+
+    struct Components {
+        __m256i y, cb, cr;
+    };
+
+    static Components LoadPixels(const YcPixel* line) {
+        const __m256i* in = reinterpret_cast<const __m256i*>(line);
+        const __m256i a = Load(in), b = Load(in + 1), c = Load(in + 2);
+        // Thirds 0, 1, 2 of pixels 0..7 to the low lanes, of 8..15 to the high ones.
+        const __m256i v0 = _mm256_blend_epi32(a, b, 0xf0);
+        const __m256i v1 = _mm256_permute2x128_si256(a, c, 0x21);
+        const __m256i v2 = _mm256_blend_epi32(b, c, 0xf0);
+        const __m256i s0 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 0)), v2, BlendMask(2, 0));
+        const __m256i s1 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 1)), v2, BlendMask(2, 1));
+        const __m256i s2 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 2)), v2, BlendMask(2, 2));
+        return {_mm256_shuffle_epi8(s0, Mask(kGather[0])), _mm256_shuffle_epi8(s1, Mask(kGather[1])),
+                _mm256_shuffle_epi8(s2, Mask(kGather[2]))};
+    }
+
+    // pmaddwd with ones adds each pair of 16-bit components into 32 bits, exactly.
+    static __m256i PairSums(__m256i upper, __m256i lower) {
+        const __m256i ones = _mm256_set1_epi16(1);
+        return _mm256_add_epi32(_mm256_madd_epi16(upper, ones), _mm256_madd_epi16(lower, ones));
+    }
 };
-
-Components LoadPixels(const YcPixel* line) {
-    const __m256i* in = reinterpret_cast<const __m256i*>(line);
-    const __m256i a = Load(in), b = Load(in + 1), c = Load(in + 2);
-    // Thirds 0, 1, 2 of pixels 0..7 to the low lanes, of 8..15 to the high ones.
-    const __m256i v0 = _mm256_blend_epi32(a, b, 0xf0);
-    const __m256i v1 = _mm256_permute2x128_si256(a, c, 0x21);
-    const __m256i v2 = _mm256_blend_epi32(b, c, 0xf0);
-    const __m256i s0 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 0)), v2, BlendMask(2, 0));
-    const __m256i s1 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 1)), v2, BlendMask(2, 1));
-    const __m256i s2 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 2)), v2, BlendMask(2, 2));
-    return {_mm256_shuffle_epi8(s0, Mask(kGather[0])), _mm256_shuffle_epi8(s1, Mask(kGather[1])),
-            _mm256_shuffle_epi8(s2, Mask(kGather[2]))};
-}
 
 // 16 or 8 samples of a plane, widened to 16-bit lanes.
 __m256i Load16(const std::uint8_t* p) {
     return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
 }
-__m256i Load16(const std::uint16_t* p) { return Load(p); }
+__m256i Load16(const std::uint16_t* p) { return Avx2Lanes::Load(p); }
 __m128i Load8(const std::uint8_t* p) { return _mm_cvtepu8_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))); }
 __m128i Load8(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
@@ -74,7 +83,7 @@ void Store16(std::uint8_t* p, __m256i v) {
     const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0xd8);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(bytes));
 }
-void Store16(std::uint16_t* p, __m256i v) { Store(p, v); }
+void Store16(std::uint16_t* p, __m256i v) { Avx2Lanes::Store(p, v); }
 void Store8(std::uint8_t* p, __m128i v) { _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v)); }
 void Store8(std::uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
@@ -116,34 +125,10 @@ struct Scale {
 // Each of 8 chroma components twice: 16 lanes.
 __m256i Twice(__m128i c) { return _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c)); }
 
-struct Avx2 {
-    static void Interleave(YcPixel* line, const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
-                           int count) {
-        int x = 0;
-        for (; x + 16 <= count; x += 16) StorePixels(line + x, Load(y + x), Load(cb + x), Load(cr + x));
-        InterleaveTail(line, y, cb, cr, x, count);
-    }
-
-    static void Deinterleave(const YcPixel* line, int count, std::int16_t* y, std::int16_t* cb, std::int16_t* cr) {
-        int x = 0;
-        for (; x + 16 <= count; x += 16) {
-            const Components c = LoadPixels(line + x);
-            Store(y + x, c.y), Store(cb + x, c.cb), Store(cr + x, c.cr);
-        }
-        DeinterleaveTail(line, x, count, y, cb, cr);
-    }
-
-    // pmaddwd with ones adds each pair of 16-bit components into 32 bits, exactly.
-    static void BlockSums(const std::int16_t* upper, const std::int16_t* lower, int count, std::int32_t* sums) {
-        int i = 0;
-        for (; i + 8 <= count; i += 8) Store(sums + i, PairSums(Load(upper + 2 * i), Load(lower + 2 * i)));
-        BlockSumsTail(upper, lower, i, count, sums);
-    }
-
-    static __m256i PairSums(__m256i upper, __m256i lower) {
-        const __m256i ones = _mm256_set1_epi16(1);
-        return _mm256_add_epi32(_mm256_madd_epi16(upper, ones), _mm256_madd_epi16(lower, ones));
-    }
+// The row kernels, and up to 12 bits the lines straight from samples to
+// pixels and back.
+struct Avx2 : RowKernels<Avx2Lanes> {
+    using Lanes = Avx2Lanes;
 
     template <class S>
     static int LineToYc(const Y4mFormat& format, const S* luma, const S* cb, const S* cr, YcPixel* line) {
@@ -155,16 +140,16 @@ struct Avx2 {
             const __m256i y = scale.ToHost(Load16(luma + x));
             switch (format.chroma) {
             case Chroma::kMono:
-                StorePixels(line + x, y, _mm256_setzero_si256(), _mm256_setzero_si256());
+                Lanes::StorePixels(line + x, y, _mm256_setzero_si256(), _mm256_setzero_si256());
                 break;
             case Chroma::k444:
-                StorePixels(line + x, y, _mm256_sub_epi16(scale.ToHost(Load16(cb + x)), zero),
-                            _mm256_sub_epi16(scale.ToHost(Load16(cr + x)), zero));
+                Lanes::StorePixels(line + x, y, _mm256_sub_epi16(scale.ToHost(Load16(cb + x)), zero),
+                                   _mm256_sub_epi16(scale.ToHost(Load16(cr + x)), zero));
                 break;
             default: {  // 8 chroma samples, each over two columns
                 const __m256i c0 = Twice(Load8(cb + x / 2)), c1 = Twice(Load8(cr + x / 2));
-                StorePixels(line + x, y, _mm256_sub_epi16(scale.ToHost(c0), zero),
-                            _mm256_sub_epi16(scale.ToHost(c1), zero));
+                Lanes::StorePixels(line + x, y, _mm256_sub_epi16(scale.ToHost(c0), zero),
+                                   _mm256_sub_epi16(scale.ToHost(c1), zero));
             }
             }
         }
@@ -179,8 +164,8 @@ struct Avx2 {
         const bool two = upper != lower;
         int x = 0;
         for (; x + 16 <= format.width; x += 16) {
-            const Components a = LoadPixels(upper + x);
-            const Components b = two ? LoadPixels(lower + x) : a;
+            const Lanes::Components a = Lanes::LoadPixels(upper + x);
+            const Lanes::Components b = two ? Lanes::LoadPixels(lower + x) : a;
             Store16(luma_upper + x, scale.FromHost(a.y, scale.luma_low, scale.luma_high, scale.luma_add));
             if (two) Store16(luma_lower + x, scale.FromHost(b.y, scale.luma_low, scale.luma_high, scale.luma_add));
             switch (format.chroma) {
@@ -191,8 +176,8 @@ struct Avx2 {
                 Store16(cr + x, scale.FromHost(a.cr, scale.chroma_low, scale.chroma_high, scale.chroma_add));
                 break;
             default:  // 2x2 blocks, or 2x1 counted twice (b = a)
-                Store8(cb + x / 2, scale.FromBlockSums(PairSums(a.cb, b.cb)));
-                Store8(cr + x / 2, scale.FromBlockSums(PairSums(a.cr, b.cr)));
+                Store8(cb + x / 2, scale.FromBlockSums(Lanes::PairSums(a.cb, b.cb)));
+                Store8(cr + x / 2, scale.FromBlockSums(Lanes::PairSums(a.cr, b.cr)));
             }
         }
         return x;

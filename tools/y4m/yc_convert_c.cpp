@@ -6,20 +6,6 @@
 #include "tools/y4m/yc_convert.h"
 
 namespace {
-// Sample i of a plane, one byte or two little-endian ones.
-int Sample(const std::uint8_t* plane, std::size_t i, int bytes) {
-    return bytes == 1 ? plane[i] : plane[2 * i] | plane[2 * i + 1] << 8;
-}
-
-void PutSample(std::uint8_t* plane, std::size_t i, int bytes, int value) {
-    if (bytes == 1) {
-        plane[i] = std::uint8_t(value);
-    } else {
-        plane[2 * i] = std::uint8_t(value);
-        plane[2 * i + 1] = std::uint8_t(value >> 8);
-    }
-}
-
 // Blocks hold 1, 2 or 4 positions: their mean is a shift.
 int Log2Count(int n) { return n == 4 ? 2 : n == 2 ? 1 : 0; }
 }  // namespace
@@ -36,12 +22,12 @@ void PlanesToYc_c(const Y4mFormat& format, std::span<const std::uint8_t> planes,
         YcPixel* line = frame + std::size_t(y) * pitch;
         const std::size_t chroma_row = std::size_t(y >> sy) * cw;
         for (int x = 0; x < format.width; ++x) {
-            line[x].y = LumaToHost(Sample(luma, std::size_t(y) * format.width + x, bytes), format.bits);
+            line[x].y = LumaToHost(SampleAt(luma, std::size_t(y) * format.width + x, bytes), format.bits);
             if (format.chroma == Chroma::kMono) {
                 line[x].cb = line[x].cr = 0;
             } else {
-                line[x].cb = ChromaToHost(Sample(cb, chroma_row + (x >> sx), bytes), format.bits);
-                line[x].cr = ChromaToHost(Sample(cr, chroma_row + (x >> sx), bytes), format.bits);
+                line[x].cb = ChromaToHost(SampleAt(cb, chroma_row + (x >> sx), bytes), format.bits);
+                line[x].cr = ChromaToHost(SampleAt(cr, chroma_row + (x >> sx), bytes), format.bits);
             }
         }
     }

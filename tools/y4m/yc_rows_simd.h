@@ -12,7 +12,8 @@
 // own components, and a 4:2:2 block counted twice: the mean, and so the
 // sample, stays the same, and every block sums 4 components, whose mean is
 // a shift. A path may do the first columns of a line without the rows (see
-// NoFusedLines).
+// NoFusedLines). The row kernels are written once, over the path's lanes
+// (RowKernels).
 #pragma once
 
 #ifndef __SSE4_1__
@@ -218,4 +219,41 @@ void DeinterleaveTail(const YcPixel* line, int from, int count, std::int16_t* y,
 void BlockSumsTail(const std::int16_t* upper, const std::int16_t* lower, int from, int count, std::int32_t* sums) {
     for (int i = from; i < count; ++i) sums[i] = upper[2 * i] + upper[2 * i + 1] + lower[2 * i] + lower[2 * i + 1];
 }
+
+// The row kernels of a path, whole vectors then the plain tail. Lanes holds,
+// for its vector of 16-bit lanes:
+//   kPixels                      the pixels of one step (lanes per vector)
+//   Load(p), Store(p, v)         a vector from and to memory, unaligned
+//   StorePixels(line, y, cb, cr) kPixels pixels from the rows of their components
+//   LoadPixels(line)             the rows of the components of kPixels pixels,
+//                                as members y, cb, cr
+//   PairSums(upper, lower)       the sums of kPixels / 2 blocks, 32-bit lanes:
+//                                each pair of neighbouring lanes of both added
+template <class Lanes>
+struct RowKernels {
+    static void Interleave(YcPixel* line, const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
+                           int count) {
+        int x = 0;
+        for (; x + Lanes::kPixels <= count; x += Lanes::kPixels)
+            Lanes::StorePixels(line + x, Lanes::Load(y + x), Lanes::Load(cb + x), Lanes::Load(cr + x));
+        InterleaveTail(line, y, cb, cr, x, count);
+    }
+
+    static void Deinterleave(const YcPixel* line, int count, std::int16_t* y, std::int16_t* cb, std::int16_t* cr) {
+        int x = 0;
+        for (; x + Lanes::kPixels <= count; x += Lanes::kPixels) {
+            const auto c = Lanes::LoadPixels(line + x);
+            Lanes::Store(y + x, c.y), Lanes::Store(cb + x, c.cb), Lanes::Store(cr + x, c.cr);
+        }
+        DeinterleaveTail(line, x, count, y, cb, cr);
+    }
+
+    static void BlockSums(const std::int16_t* upper, const std::int16_t* lower, int count, std::int32_t* sums) {
+        constexpr int kBlocks = Lanes::kPixels / 2;  // a vector's 16-bit lanes hold this many pairs
+        int i = 0;
+        for (; i + kBlocks <= count; i += kBlocks)
+            Lanes::Store(sums + i, Lanes::PairSums(Lanes::Load(upper + 2 * i), Lanes::Load(lower + 2 * i)));
+        BlockSumsTail(upper, lower, i, count, sums);
+    }
+};
 }  // namespace
