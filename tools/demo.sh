@@ -80,9 +80,10 @@ step "demo-search-band-10-bit" host --search "$first,$last,5@0" zepho.auf "$out/
 step "demo-column-means-10-bit-before" column_means "$out/striped10.y4m" "$out/before10.dat" 10
 step "demo-column-means-10-bit-after" column_means "$out/corrected10.y4m" "$out/after10.dat" 10
 
-# The host's own choice of the range: on the same clip, whose picture
-# hardly moves (the analysis learns the stripes from sideways motion), and
-# on the picture panning 3 pixels a frame above the same band.
+# The host's own choice: on the same clip, whose picture hardly moves (the
+# analysis learns the stripes from motion, or their narrow part from the
+# picture where it can tell them), and on the picture panning 3 pixels a
+# frame above the same band.
 step "demo-make-panning-clip" ffmpeg -v error -y -f lavfi -i "testsrc2=size=$((2 * w))x$((h - band)):rate=25" \
     -vf "crop=$w:$((h - band)):'n*3':0,pad=$w:$h:0:0:color=0x707070,geq=lum='clip(lum(X,Y)*($pattern),0,255)':cb='cb(X,Y)':cr='cr(X,Y)',format=yuv420p" \
     -frames:v 40 -f yuv4mpegpipe "$out/panning.y4m"
@@ -116,16 +117,16 @@ closeness_of() {
     END { n = NR; for (x = 0; x < n; ++x) { d = m[x] / sm * n - k[x] / sk * n; if (d < 0) d = -d; if (d > worst) worst = d; sum += d }
           printf "mean %.2f%%, worst %.2f%%", 100 * sum / n, 100 * worst }'
 }
-# auto_line NAME STATUS: what --search auto chose, its figures and its
-# gains against the pattern; or its refusal.
+# auto_line NAME STATUS: where --search auto took the gains from (the
+# filter's search over a range, or the stripes learnt from the clip), how
+# sure it was, and its gains against the pattern; or its refusal.
 auto_line() {
     log="$logs/demo-search-$1.log"
     if [ "$2" = 0 ]; then
-        chose=$(sed -n 's/.*; auto: \(lines .*expected to remain\).*/\1/p' "$log")
-        depth=$(sed -n 's/.*; stripe depth in the chosen lines and frames \(.*\)$/\1/p' "$log")
-        [ -n "$chose" ] && [ -n "$depth" ]
+        chose=$(sed -n 's/.*; auto: \(.*expected to remain\).*/\1/p' "$log")
+        [ -n "$chose" ]
         closeness=$(closeness_of "$out/$1-gains.bin")
-        echo "$chose; stripe depth there $depth; measured gains vs the known pattern: $closeness"
+        echo "$chose; gains vs the known pattern: $closeness"
     else
         refusal=$(sed -n 's/^zepho-host: --search auto: //p' "$log")
         [ -n "$refusal" ]

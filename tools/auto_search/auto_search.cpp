@@ -68,6 +68,17 @@ constexpr double kFlatPreference = 1.1;
 // that is where its prediction is at most √2 e (e taken as the pattern's
 // uncertainty).
 constexpr double kSearchPreference = 1.4142135623730951;
+// Over lines that are flat in the picture itself (not only once divided by
+// the learnt pattern), the search leaves little but their noise, and the
+// prediction is mostly the learnt pattern's own error, which its
+// uncertainty underrates by as much as 2.5 times: there the search is
+// chosen where its prediction is at most 2.5 times that uncertainty.
+constexpr double kFlatBandPreference = 2.5;
+// Lines are flat in the picture where their rows differ from one another,
+// once their mean difference is taken away, by at most this (rms over the
+// columns, percent; the median over the row pairs of the frames learnt
+// from): noise, not detail.
+constexpr double kFlatRowsPercent = 2;
 
 const char kWhatToDo[] =
     "give a range over a flat region with --search FIRST,LAST,FRAMES, or search a longer clip of moving picture";
@@ -258,6 +269,34 @@ RangeScore BestSearchRange(const AutoSearch::State& s, const ScoreInput& input) 
     return few_wins ? few : many;
 }
 
+// Whether the range's lines are flat in the picture: the log levels of each
+// row pair of the range, in the frames learnt from among the range's, differ
+// by about the same in every column.
+bool FlatInThePicture(const std::vector<ReducedFrame>& frames, int width, const RangeScore& range) {
+    std::vector<double> unevenness;
+    const int first_row = range.first_block * kRowsPerBlock, last_row = range.last_block * kRowsPerBlock + 3;
+    for (const ReducedFrame& f : frames) {
+        if (f.rows.empty() || f.frame >= range.frames) continue;
+        for (int r = first_row; r < last_row; ++r) {
+            const std::uint16_t* upper = f.rows.data() + std::size_t(r) * width;
+            const std::uint16_t* lower = upper + width;
+            double sum = 0, squares = 0, n = 0;
+            for (int x = 0; x < width; ++x) {
+                const RowLog a = LogOfRow(upper[x]), b = LogOfRow(lower[x]);
+                if (!a.usable || !b.usable) continue;
+                const double d = double(b.value) - a.value;
+                sum += d;
+                squares += d * d;
+                n += 1;
+            }
+            if (n * 2 >= width) unevenness.push_back(100 * std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))));
+        }
+    }
+    if (unevenness.empty()) return false;
+    std::nth_element(unevenness.begin(), unevenness.begin() + unevenness.size() / 2, unevenness.end());
+    return unevenness[unevenness.size() / 2] <= kFlatRowsPercent;
+}
+
 AutoChoice LearntChoice(GainSource source, const std::vector<double>& log_gain, double depth, double uncertainty) {
     AutoChoice c;
     c.found = true;
@@ -312,7 +351,9 @@ AutoChoice ChooseWithMotion(const AutoSearch::State& s, const Learnt& l) {
     const StripePattern& m = l.motion;
     const ScoreInput input = RangeInput(s, m);
     const RangeScore best = BestSearchRange(s, input);
-    AutoChoice c = best.found && best.residual_percent <= kSearchPreference * m.uncertainty_percent
+    const double preference =
+        best.found && FlatInThePicture(s.frames, s.width, best) ? kFlatBandPreference : kSearchPreference;
+    AutoChoice c = best.found && best.residual_percent <= preference * m.uncertainty_percent
                        ? RangeChoice(s, input, best, m.depth_percent)
                        : LearntChoice(GainSource::kMotion, m.log_gain, m.depth_percent, m.uncertainty_percent);
     c.pattern = RelativeGains(m.log_gain);

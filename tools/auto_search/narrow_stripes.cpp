@@ -34,6 +34,9 @@ constexpr int kTukeySteps = 3;
 // stripe: a border, a dead column, an edge the whole height. It is not
 // told, and not a neighbour of others.
 constexpr double kMaxStripe = 0.2;
+// A column whose halves disagree by more than this many robust standard
+// deviations of their disagreement is left as it is.
+constexpr double kMaxDisagreement = 4;
 // The narrow part: what differs from the mean of the columns within 16.
 constexpr int kNarrowReach = 16;
 
@@ -218,7 +221,16 @@ NarrowStripes LearnNarrowStripes(const std::vector<const ReducedFrame*>& frames,
         }
     if (a.size() * 2 < top.size()) return n;
     n.found = true;
-    n.depth_percent = RmsPercent(n.log_gain);
     n.uncertainty_percent = RmsPercent(a, &b) / 2;
+    // A column whose halves disagree far more than most do sees something
+    // of the scene that is not the same over the height (an edge the height
+    // of one half): it is left as it is.
+    std::vector<double> disagreement;
+    for (std::size_t i = 0; i < a.size(); ++i) disagreement.push_back(std::fabs(a[i] - b[i]));
+    std::nth_element(disagreement.begin(), disagreement.begin() + disagreement.size() / 2, disagreement.end());
+    const double limit = kMaxDisagreement * 1.4826 * disagreement[disagreement.size() / 2];
+    for (std::size_t x = 0; x < top.size(); ++x)
+        if (std::fabs(top[x] - bottom[x]) > limit) n.log_gain[x] = 0;
+    n.depth_percent = RmsPercent(n.log_gain);
     return n;
 }
