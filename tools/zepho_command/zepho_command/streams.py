@@ -1,0 +1,86 @@
+"""Which of the input's other streams go into OUT, and how: copied as they
+are where the container holds them, converted where it holds them only in
+another form (said in a note), left out where it holds none (said too)."""
+
+from dataclasses import dataclass, field
+
+from .failure import EXIT_OUTPUT, Failure
+from .probe import Stream
+
+# Subtitles kept as text, which FFmpeg converts between the text formats.
+TEXT_SUBTITLES = {"subrip", "srt", "ass", "ssa", "webvtt", "mov_text", "text", "microdvd", "subviewer", "subviewer1",
+                  "jacosub", "mpl2", "pjs", "realtext", "sami", "stl", "vplayer"}
+# PCM that ALAC (lossless, in .mp4) holds sample for sample: integers of 8 to 24 bits.
+ALAC_PCM = {"pcm_u8", "pcm_s8", "pcm_s16le", "pcm_s16be", "pcm_s24le", "pcm_s24be"}
+MP4_LIKE = ("mp4", "mov")
+
+
+@dataclass
+class Kept:
+    stream: Stream
+    codec: str = "copy"  # "copy" or the encoder that converts it
+
+
+@dataclass
+class StreamPlan:
+    kept: list = field(default_factory=list)    # Kept, in the input's order
+    notes: list = field(default_factory=list)   # what is converted or left out, one phrase each
+    titles_as_handlers: bool = False             # .mp4 and .mov keep a stream's title as its handler name
+
+
+def plan(streams, video_index, container, chapters=0):
+    """The StreamPlan of the input's streams other than the video that goes
+    through zepho-host; Failure(5) up front for a stream the container cannot
+    hold in any form. `chapters`: the input's count, which MP4 and QuickTime
+    also keep as a track of their own, a data stream that needs no note."""
+    p = StreamPlan()
+    if container == "yuv4mpegpipe":
+        others = [s for s in streams if s.index != video_index and s.kind in ("audio", "subtitle")]
+        if others:
+            p.notes.append(f"a .y4m file holds the video only: {sum(s.kind == 'audio' for s in others)} audio and "
+                           f"{sum(s.kind == 'subtitle' for s in others)} subtitle streams are left out")
+        return p
+    left_out = []
+    for s in streams:
+        if s.index == video_index:
+            continue
+        if s.kind == "video":
+            left_out.append(f"{s.describe()}, {'a cover picture' if s.attached_pic else 'a second video'}")
+        elif s.kind == "audio":
+            p.kept.append(_audio(s, container, p.notes))
+        elif s.kind == "subtitle":
+            p.kept.append(_subtitle(s, container, p.notes))
+        elif s.kind == "attachment":
+            if container == "matroska":
+                p.kept.append(Kept(s))
+            else:
+                left_out.append(f"{s.describe()} {s.tags.get('filename', '')}".rstrip() + ", which only .mkv holds")
+        elif not (chapters and s.kind == "data" and s.codec == "bin_data"):
+            left_out.append(f"{s.describe()}, which zepho does not carry")
+    if left_out:
+        p.notes.append("left out: " + "; ".join(left_out))
+    if container in MP4_LIKE and any(k.stream.tags.get("title") for k in p.kept):
+        p.titles_as_handlers = True
+        p.notes.append("the streams' titles become their handler names (.mp4 and .mov keep no titles)")
+    return p
+
+
+def _audio(s, container, notes):
+    if container == "mp4" and s.codec.startswith("pcm_"):
+        if s.codec not in ALAC_PCM:
+            raise Failure(EXIT_OUTPUT, f"{s.describe()} cannot go into .mp4 sample for sample: write .mov or .mkv, "
+                                       f"which hold it as it is")
+        notes.append(f"{s.describe()} becomes ALAC, lossless (.mp4 holds no PCM)")
+        return Kept(s, "alac")
+    return Kept(s)
+
+
+def _subtitle(s, container, notes):
+    if container in MP4_LIKE and s.codec != "mov_text" and s.codec in TEXT_SUBTITLES:
+        styling = ", without its styling" if s.codec in ("ass", "ssa") else ""
+        notes.append(f"{s.describe()} becomes mov_text, the text subtitles .{container} holds{styling}")
+        return Kept(s, "mov_text")
+    if container == "matroska" and s.codec == "mov_text":
+        notes.append(f"{s.describe()} becomes SubRip, the same text in a form .mkv holds")
+        return Kept(s, "srt")
+    return Kept(s)
