@@ -7,7 +7,7 @@ from fractions import Fraction
 from zepho_command.commands import colour_options, decoder_command, encoder_command, output_time_base
 from zepho_command.encoding import default_encoding, interlacing
 from zepho_command.failure import Failure
-from zepho_command.probe import ClipFormat, Stream, clip_format, colour_tags, video_info
+from zepho_command.probe import ClipFormat, Stream, clip_format, colour_tags, measure, video_info
 from zepho_command.streams import plan
 
 
@@ -177,6 +177,21 @@ class VideoInfos(unittest.TestCase):
                 self.assertAlmostEqual(info.declared_end, end)
                 self.assertEqual(info.declared_frames, declared)
 
+    def test_frames_timed_from_their_packets(self):
+        # packet times in the time base (file order), the frames, the start and the span in seconds
+        cases = [
+            ([512 * i for i in (0, 2, 1, 4, 3)], 5, 0.0, 0.2),  # B-frames: out of order
+            ([None, None, 1024, 1536, 2048], 5, 0.08, 0.2),  # times missing: the span from those that are known
+            ([None] * 25, 25, 0.0, 1.0),  # a raw stream without times: its frames at its rate
+        ]
+        for packets, frames, start, span in cases:
+            with self.subTest(packets=packets[:5]):
+                info = video_info(probe({"r_frame_rate": "25/1", "time_base": "1/12800"}))
+                measure(info, packets)
+                self.assertEqual(info.frames, frames)
+                self.assertAlmostEqual(info.start_time, start)
+                self.assertAlmostEqual(info.span, span)
+
     def test_streams_field_order_and_aspect(self):
         info = video_info(probe({"field_order": "tt", "sample_aspect_ratio": "4:3", "index": 1,
                                  "tags": {"language": "jpn"}},
@@ -225,8 +240,11 @@ class StreamPlans(unittest.TestCase):
     def test_nothing_to_say_for_a_plain_file(self):
         p = plan([stream(0, "video", "h264"), stream(1, "audio", "aac")], 0, "mp4")
         self.assertEqual(([(k.stream.index, k.codec) for k in p.kept], p.notes), ([(1, "copy")], []))
-        # MP4's chapters come as a text track too; they are kept as chapters
+        # MP4's chapters come as a text track too, kept as chapters; QuickTime's
+        # timecode track is kept as the video's timecode tag
         p = plan([stream(0, "video", "h264"), stream(1, "data", "bin_data")], 0, "mp4", chapters=2)
+        self.assertEqual((p.kept, p.notes), ([], []))
+        p = plan([stream(0, "video", "h264"), stream(1, "data", "", timecode="01:00:00:00")], 0, "matroska")
         self.assertEqual((p.kept, p.notes), ([], []))
 
     def test_pcm_that_alac_cannot_hold_is_refused_up_front(self):

@@ -241,18 +241,17 @@ def describe(path, what="the input"):
 
 
 def video_packets(path, what):
-    """([(pts, duration)] in the video's time base, in file order, None where
-    unknown; the demuxer's warnings) of the first video stream. Reads the
+    """([time] of every packet of the first video stream, in its time base
+    and in file order: the presentation time, else the decoding time (AVI
+    gives only that to some), else None; the demuxer's warnings). Reads the
     whole file (no decoding): damage shows as warnings and missing times."""
     out, warnings = run_ffprobe(["ffprobe", "-v", "warning", "-select_streams", "V:0", "-show_entries",
-                                 "packet=pts,duration", "-of", "csv=p=0", "-i", ffmpeg_path(path)], what)
+                                 "packet=pts,dts", "-of", "csv=p=0", "-i", ffmpeg_path(path)], what)
     packets = []
     for line in out.splitlines():
-        fields = line.strip().split(",")
-        if not fields or not fields[0]:
-            continue
-        numbers = [int(f) if f.lstrip("-").isdigit() else None for f in fields + [""]]
-        packets.append((numbers[0], numbers[1]))
+        fields = [int(f) if f.lstrip("-").isdigit() else None for f in line.strip().split(",")]
+        if fields and line.strip():
+            packets.append(next((f for f in fields if f is not None), None))
     return packets, warnings
 
 
@@ -261,12 +260,15 @@ def measure(info: VideoInfo, packets):
     (None where unknown); sets the frame count, the start time and the span
     of `info` from them."""
     tb = info.time_base or Fraction(1, 1000)
-    times = [float(p * tb) - info.file_start if p is not None else None for p, _ in packets]
+    times = [float(p * tb) - info.file_start if p is not None else None for p in packets]
     info.frames = len(packets)
     known = [t for t in times if t is not None]
     if known:
         info.start_time = min(known)
-        info.span = timing.span(times) or (info.frames / info.rate if info.rate else 0.0)
+    # Where packets lack times (AVI, a raw H.264 file), the frames last the
+    # typical gap of those that have them, else the nominal rate's.
+    gap = timing.typical_gap(times) or (1 / float(info.rate) if info.rate else 0.0)
+    info.span = timing.span(times) if None not in times and len(known) >= 3 else info.frames * gap
     return times
 
 

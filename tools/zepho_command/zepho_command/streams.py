@@ -55,7 +55,7 @@ def plan(streams, video_index, container, chapters=0):
                 p.kept.append(Kept(s))
             else:
                 left_out.append(f"{s.describe()} {s.tags.get('filename', '')}".rstrip() + ", which only .mkv holds")
-        elif not (chapters and s.kind == "data" and s.codec == "bin_data"):
+        elif not _kept_otherwise(s, chapters):
             left_out.append(f"{s.describe()}, which zepho does not carry")
     if left_out:
         p.notes.append("left out: " + "; ".join(left_out))
@@ -63,6 +63,12 @@ def plan(streams, video_index, container, chapters=0):
         p.titles_as_handlers = True
         p.notes.append("the streams' titles become their handler names (.mp4 and .mov keep no titles)")
     return p
+
+
+def _kept_otherwise(s, chapters):
+    """A data stream whose content goes along in another form: MP4's track of
+    the chapters, QuickTime's timecode track (the video's timecode tag)."""
+    return s.kind == "data" and (chapters and s.codec == "bin_data" or "timecode" in s.tags)
 
 
 def _audio(s, container, notes):

@@ -30,6 +30,12 @@ def frame_timing(timestamps, tick):
     return variable, Fraction(len(times) / span).limit_denominator(1001000)
 
 
+def typical_gap(timestamps):
+    """The median gap between neighbouring frames, or 0 when too few frames tell."""
+    found = _gaps(timestamps)
+    return found[2] if found else 0.0
+
+
 def span(timestamps):
     """Seconds from the first frame's start to the end of the last (which
     lasts a typical gap), or 0 when too few frames tell."""

@@ -36,7 +36,7 @@ def trial(o, info, fmt, enc, rate, plan, tmp):
         raise Failure(EXIT_OUTPUT, f"FFmpeg could not write the output: {said}")
     made = probe.describe(path, "the trial encoding")
     notes = []
-    if made.pix_fmt != enc.pix_fmt:
+    if made.pix_fmt.replace("yuvj", "yuv") != enc.pix_fmt:  # "yuvj": the same, in full range
         notes.append(f"{enc.codec} stores it as {made.pix_fmt}")
     if info.field_order in ("tt", "bb", "tb", "bt") and made.field_order in ("", "progressive"):
         notes.append(f"its interlaced frames are encoded as progressive ones by {enc.codec}: "
