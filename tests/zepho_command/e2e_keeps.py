@@ -50,13 +50,20 @@ def case_timing(root, build, work):
     ffmpeg("-i", clip, "-c", "copy", "-f", "mpegts", path("b-frames.ts"))
     ffmpeg("-i", clip, "-c:v", "mpeg2video", "-bf", "2", "-q:v", "4", "-c:a", "mp2", "-f", "vob", path("b-frames.mpg"))
     ffmpeg("-i", clip, "-c:v", "libx265", "-x265-params", "log-level=error", "-c:a", "copy", path("hevc.mkv"))
+    # Cut by a copy: the packets before the cut stay, marked not to be shown.
+    ffmpeg("-ss", "0.5", "-i", clip, "-c", "copy", path("cut by a copy.mp4"))
     for source, out in [("late.mkv", "late.mp4"), ("late.mkv", "late out.mkv"), ("b-frames.ts", "ts.mkv"),
-                        ("b-frames.mpg", "mpg.mp4"), ("hevc.mkv", "hevc out.mkv")]:
+                        ("b-frames.mpg", "mpg.mp4"), ("hevc.mkv", "hevc out.mkv"), ("cut by a copy.mp4", "cut.mp4")]:
         if run(root, build, path(source), path(out), gains, f"{source} to {out}"):
             before, after = starts(path(source)), starts(path(out))
             check(len(before) == len(after) and all(abs(a - b) <= 0.04 for a, b in zip(before, after)),
                   f"{source} to {out}: streams start at {before} s, not {after} s")
             check(frames(path(source)) == frames(path(out)), f"{source} to {out}: every frame")
+
+    # Matroska shows the sound before the cut, which .mp4 hides: said, and the picture follows it.
+    if run(root, build, path("cut by a copy.mp4"), path("cut.mkv"), gains, "cut by a copy to .mkv",
+           ["of sound before the input's start"]):
+        check(frames(path("cut by a copy.mp4")) == frames(path("cut.mkv")), "cut by a copy to .mkv: every frame")
 
     # A variable frame rate: a 25 frames/s part and a 50 frames/s part joined.
     for rate in (25, 50):

@@ -247,6 +247,20 @@ class StreamPlans(unittest.TestCase):
         p = plan([stream(0, "video", "h264"), stream(1, "data", "", timecode="01:00:00:00")], 0, "matroska")
         self.assertEqual((p.kept, p.notes), ([], []))
 
+    def test_sound_the_input_hides_before_its_start(self):
+        # An audio lead-in (decoded, not shown) and where the audio starts:
+        # the shift of a .mkv OUT and whether a note says so.
+        cases = [(0.023, 0.0, 0.023, False),  # AAC's priming: less than a frame
+                 (0.511, 0.0, 0.511, True),  # a file cut by a copy
+                 (0.511, 1.0, 0.0, False)]  # the audio starts late enough to hold it
+        for lead, start, shift, noted in cases:
+            with self.subTest(lead=lead, start=start):
+                audio = Stream(1, "audio", "aac", {}, start, lead_in=lead)
+                p = plan([stream(0, "video", "h264"), audio], 0, "matroska", frame=0.04)
+                self.assertAlmostEqual(p.shift, shift)
+                self.assertEqual(bool(p.notes), noted, p.notes)
+                self.assertEqual(plan([stream(0, "video", "h264"), audio], 0, "mp4").shift, 0.0)
+
     def test_pcm_that_alac_cannot_hold_is_refused_up_front(self):
         for codec in ("pcm_f32le", "pcm_s32le"):
             with self.subTest(codec=codec):

@@ -25,7 +25,8 @@ def clip(**fields):
 
 def expected(container="matroska", source=None, **fields):
     source = source or clip()
-    e = Expected(container, plan(source.streams, source.index, container), dict(source.colour))
+    e = Expected(container, plan(source.streams, source.index, container, file_start=source.file_start),
+                 dict(source.colour))
     for key, value in fields.items():
         setattr(e, key, value)
     return e
@@ -91,6 +92,17 @@ class Differences(unittest.TestCase):
         for out, e in cases:
             with self.subTest(out=out.streams[1].tags, e=(e.container, e.keeps_rotation, e.field_order)):
                 self.assertEqual(differences(source, out, e), [])
+
+    def test_a_mkv_starts_with_the_sound_the_input_hid(self):
+        # The input hides 0.5 s of its audio's first packets; .mkv shows them,
+        # and its video starts that much later.
+        source = changed(clip(start_time=0.0), 1, lead_in=0.5)
+        source.streams[0].start_time = 0.0
+        e = expected(source=source)
+        out = changed(clip(start_time=0.5), 1, start_time=0.0)
+        self.assertAlmostEqual(e.streams.shift, 0.5)
+        self.assertEqual(differences(source, out, e), [])
+        self.assertIn("video start", differences(source, clip(start_time=0.0), e)[0])
 
     def test_a_raw_clip_holds_the_video_only(self):
         out = clip(start_time=0.0, colour={}, rotation=0, chapters=0, format_tags={}, streams=clip().streams[:1])

@@ -173,7 +173,8 @@ def prepare(o):
     raw = o.container == "yuv4mpegpipe"
     notes = list(fmt.notes) + options.range_notes(o, info.height)
     enc = None if raw else encoding.default_encoding(o.container, fmt, o.crf, o.codec, (info.width, info.height))
-    plan = streams.plan(info.streams, info.index, o.container, info.chapters)
+    plan = streams.plan(info.streams, info.index, o.container, info.chapters, info.file_start,
+                        1 / float(info.average_rate or info.rate or 25))
     notes += (enc.notes if enc else []) + plan.notes
     rate = info.rate
     if vfr:

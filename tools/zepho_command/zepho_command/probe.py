@@ -69,6 +69,12 @@ class Stream:
     tags: dict
     start_time: float | None  # seconds; None when the stream has none (attachments)
     attached_pic: bool = False
+    time_base: Fraction = Fraction(0)
+    # Seconds of packets before the first one shown, which the container
+    # marks to be decoded and not shown: AAC's priming, the sound before the
+    # cut of a file cut by a copy. MP4 and QuickTime keep the marks, Matroska
+    # does not: there OUT starts with them.
+    lead_in: float = 0.0
 
     def describe(self):
         return f"stream #{self.index} ({self.kind}, {self.codec or 'unknown codec'})"
@@ -165,7 +171,8 @@ def streams_of(probe):
         streams.append(Stream(index=int(s.get("index", len(streams))), kind=s.get("codec_type", "data"),
                               codec=s.get("codec_name", ""), tags=dict(s.get("tags", {})),
                               start_time=_float(start) if start not in (None, "N/A") else None,
-                              attached_pic=bool(s.get("disposition", {}).get("attached_pic"))))
+                              attached_pic=bool(s.get("disposition", {}).get("attached_pic")),
+                              time_base=_fraction(s.get("time_base"))))
     return streams
 
 
@@ -240,25 +247,47 @@ def describe(path, what="the input"):
                                 "-of", "json", "-i", ffmpeg_path(path)], what))
 
 
-def video_packets(path, what):
-    """([time] of every packet of the first video stream, in its time base
-    and in file order: the presentation time, else the decoding time (AVI
-    gives only that to some), else None; the demuxer's warnings). Reads the
-    whole file (no decoding): damage shows as warnings and missing times."""
-    out, warnings = run_ffprobe(["ffprobe", "-v", "warning", "-select_streams", "V:0", "-show_entries",
-                                 "packet=pts,dts", "-of", "csv=p=0", "-i", ffmpeg_path(path)], what)
-    packets = []
+def read_packets(path, info: VideoInfo, what, every_stream=True):
+    """Reads every packet of the file (no decoding): damage shows as the
+    demuxer's warnings and as missing times. Returns the times of the video's
+    shown packets, in its time base and in file order (the presentation time,
+    else the decoding time, which AVI alone gives to some, else None), the
+    count of its packets stored, shown or not, and the warnings; and, with
+    `every_stream`, sets each other stream's lead_in. A file cut by a copy
+    keeps packets before its cut that its first frames need, marked to be
+    decoded and not shown."""
+    select = [] if every_stream else ["-select_streams", "V:0"]
+    out, warnings = run_ffprobe(["ffprobe", "-v", "warning", *select, "-show_entries",
+                                 "packet=stream_index,pts,dts,flags", "-of", "csv=p=0", "-i", ffmpeg_path(path)],
+                                what)
+    shown, stored = [], 0
+    first, first_shown = {}, {}  # per stream: the earliest time of all its packets, of those shown
     for line in out.splitlines():
-        fields = [int(f) if f.lstrip("-").isdigit() else None for f in line.strip().split(",")]
-        if fields and line.strip():
-            packets.append(next((f for f in fields if f is not None), None))
-    return packets, warnings
+        fields = line.strip().split(",")
+        if len(fields) < 4:
+            continue
+        index = int(fields[0]) if fields[0].isdigit() else -1
+        times = [int(f) if f.lstrip("-").isdigit() else None for f in fields[1:3]]
+        time = next((t for t in times if t is not None), None)
+        hidden = "D" in fields[3]
+        if index == info.index or not every_stream:
+            stored += 1
+            if not hidden:
+                shown.append(time)
+        elif time is not None:
+            first[index] = min(first.get(index, time), time)
+            if not hidden:
+                first_shown[index] = min(first_shown.get(index, time), time)
+    for s in info.streams:
+        if s.index in first_shown and s.time_base:
+            s.lead_in = float((first_shown[s.index] - first[s.index]) * s.time_base)
+    return shown, stored, warnings
 
 
 def measure(info: VideoInfo, packets):
-    """The presentation times of `packets` in seconds from the file's start
-    (None where unknown); sets the frame count, the start time and the span
-    of `info` from them."""
+    """The presentation times of the shown `packets` in seconds from the
+    file's start (None where unknown); sets the frame count, the start time
+    and the span of `info` from them."""
     tb = info.time_base or Fraction(1, 1000)
     times = [float(p * tb) - info.file_start if p is not None else None for p in packets]
     info.frames = len(packets)
@@ -280,13 +309,16 @@ def probe_input(path):
     info = describe(path)
     formats = run_json(["ffprobe", "-v", "error", "-show_pixel_formats", "-of", "json"], "its pixel formats")
     descriptor = next((p for p in formats.get("pixel_formats", []) if p.get("name") == info.pix_fmt), None)
-    packets, warnings = video_packets(path, "the input's frame timing")
-    if not packets or not info.pix_fmt:
+    packets, stored, warnings = read_packets(path, info, "the input's packets")
+    if not packets:
         raise Failure(EXIT_INPUT, "the input's video stream holds no frames")
+    if not info.pix_fmt:
+        codec = next((s.codec for s in info.streams if s.index == info.index), "")
+        raise Failure(EXIT_INPUT, f"FFmpeg cannot tell the pixel format of the input's video ({codec or 'unknown codec'})")
     fmt = clip_format(info.pix_fmt, descriptor)
     times = measure(info, packets)
     tick = float(info.time_base or Fraction(1, 1000))
-    lost = timing.lost_frames(times, tick, info.declared_frames, info.declared_end, warnings)
+    lost = timing.lost_frames(times, tick, info.declared_frames, info.declared_end, warnings, stored)
     if lost:
         expected, read, why = lost
         raise Failure(EXIT_INPUT, f"the input's video is damaged or cut short: {expected} frames expected, "
@@ -300,5 +332,5 @@ def probe_input(path):
 def probe_output(path):
     """VideoInfo of a written OUT, with its video's frames counted and timed."""
     info = describe(path, "the output")
-    measure(info, video_packets(path, "the output's frames")[0])
+    measure(info, read_packets(path, info, "the output's frames", every_stream=False)[0])
     return info

@@ -26,13 +26,16 @@ class StreamPlan:
     kept: list = field(default_factory=list)    # Kept, in the input's order
     notes: list = field(default_factory=list)   # what is converted or left out, one phrase each
     titles_as_handlers: bool = False             # .mp4 and .mov keep a stream's title as its handler name
+    shift: float = 0.0  # seconds every stream of a .mkv OUT starts later by, for the audio's lead-in
 
 
-def plan(streams, video_index, container, chapters=0):
+def plan(streams, video_index, container, chapters=0, file_start=0.0, frame=0.04):
     """The StreamPlan of the input's streams other than the video that goes
     through zepho-host; Failure(5) up front for a stream the container cannot
     hold in any form. `chapters`: the input's count, which MP4 and QuickTime
-    also keep as a track of their own, a data stream that needs no note."""
+    also keep as a track of their own, a data stream that needs no note.
+    `file_start`: the input's start time, `frame`: a frame's length in
+    seconds (a shift shorter than one is not worth a note)."""
     p = StreamPlan()
     if container == "yuv4mpegpipe":
         others = [s for s in streams if s.index != video_index and s.kind in ("audio", "subtitle")]
@@ -59,6 +62,18 @@ def plan(streams, video_index, container, chapters=0):
             left_out.append(f"{s.describe()}, which zepho does not carry")
     if left_out:
         p.notes.append("left out: " + "; ".join(left_out))
+    if container == "matroska":
+        # Matroska drops the marks of sound to be decoded and not shown, and
+        # FFmpeg starts a file at its earliest packet: OUT starts with that
+        # sound, every stream later by as much.
+        leads = [(k.stream.lead_in - (k.stream.start_time - file_start), k.stream) for k in p.kept
+                 if k.stream.kind == "audio" and k.stream.start_time is not None]
+        p.shift, longest = max(leads, key=lambda pair: pair[0], default=(0.0, None))
+        p.shift = max(p.shift, 0.0)
+        if p.shift > frame:
+            p.notes.append(f"{longest.describe()} holds {longest.lead_in:.3f} s of sound before the input's start, "
+                           f"which the input hides and .mkv cannot: OUT starts with it, and the picture "
+                           f"{p.shift:.3f} s later")
     if container in MP4_LIKE and any(k.stream.tags.get("title") for k in p.kept):
         p.titles_as_handlers = True
         p.notes.append("the streams' titles become their handler names (.mp4 and .mov keep no titles)")

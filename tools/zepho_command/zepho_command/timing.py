@@ -43,13 +43,15 @@ def span(timestamps):
     return found[0][-1] - found[0][0] + found[2] if found else 0.0
 
 
-def lost_frames(timestamps, tick, declared_frames, declared_end, warnings):
+def lost_frames(timestamps, tick, declared_frames, declared_end, warnings, stored=None):
     """(expected, read, why) when the video lost frames, else None.
 
     `timestamps` are the packets' presentation times in seconds (None where
     unknown), `declared_frames` the count the container states (0: none),
     `declared_end` where it says the video ends (0: unknown), `warnings` what
-    FFmpeg's reader said while reading every packet.
+    FFmpeg's reader said while reading every packet, `stored` the packets
+    read, shown or not (the container's count includes those it does not
+    show; by default the timestamps' count).
 
     Fewer packets than the container states is a loss by itself. A jump in
     the times, or times that end well before the stated end, are a loss only
@@ -57,8 +59,9 @@ def lost_frames(timestamps, tick, declared_frames, declared_end, warnings):
     video may end before the file does, but neither makes the reader skip
     bytes or meet the end of the file too soon."""
     read = len(timestamps)
-    if declared_frames and read < declared_frames:
-        return declared_frames, read, f"the container lists {declared_frames}"
+    stored = read if stored is None else stored
+    if declared_frames and stored < declared_frames:
+        return declared_frames, stored, f"the container lists {declared_frames}"
     if not warnings or not _gaps(timestamps):
         return None
     times = sorted(t for t in timestamps if t is not None)

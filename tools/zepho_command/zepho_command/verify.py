@@ -71,7 +71,8 @@ def differences(source: VideoInfo, out: VideoInfo, expected: Expected):
         found.append(f"video duration: {source.span:.3f} s in the input, {out.span:.3f} s in OUT")
     if expected.container == "yuv4mpegpipe":
         return found  # the raw clip holds the video's frames and format only
-    if abs(source.start_time - out.start_time) > tolerance:
+    shift = expected.streams.shift  # a .mkv OUT starts with the sound the input hid (see streams.plan)
+    if abs(source.start_time + shift - out.start_time) > tolerance:
         found.append(f"video start: {source.start_time:.3f} s in the input, {out.start_time:.3f} s in OUT")
     for key, value in expected.colour.items():
         differ(key, value, out.colour.get(key, "unset"))
@@ -93,7 +94,8 @@ def differences(source: VideoInfo, out: VideoInfo, expected: Expected):
         differ(f"{name} tags", before, {key: (_language(s.tags) if key == "language" else s.tags.get(key))
                                         for key in before})
         if was.kind == "audio" and was.start_time is not None and s.start_time is not None:
-            if abs(_start(was, source) - _start(s, out)) > tolerance:
+            lead = was.lead_in if expected.container == "matroska" else 0.0
+            if abs(_start(was, source) - lead + shift - _start(s, out)) > tolerance:
                 found.append(f"{name} start: {_start(was, source):.3f} s in the input, {_start(s, out):.3f} s in OUT")
     return found
 
