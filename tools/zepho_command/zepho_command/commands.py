@@ -108,6 +108,8 @@ def encoder_command(path, out, container, info: VideoInfo, encoding: Encoding, r
     command += colour_options(info.colour, encoding, container)
     if trial:
         command += ["-frames:v", "1", "-t", "1"]
+        if "-preset" in encoding.options:
+            command += ["-preset", "ultrafast"]  # the same format and tags, sooner
     command += ["-f", container, ffmpeg_path(out)]
     return command
 

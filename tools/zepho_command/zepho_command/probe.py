@@ -241,10 +241,16 @@ def run_json(command, what):
     return json.loads(run_ffprobe(command, what)[0] or "{}")
 
 
-def describe(path, what="the input"):
-    """VideoInfo of a file's streams, format and chapters (no packets read)."""
-    return video_info(run_json(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-show_chapters",
-                                "-of", "json", "-i", ffmpeg_path(path)], what))
+def describe(path, what="the input", formats=False):
+    """VideoInfo of a file's streams, format and chapters (no packets read);
+    with `formats`, also the descriptor of its video's pixel format (ffprobe's
+    -show_pixel_formats entry, None when FFmpeg has none)."""
+    found = run_json(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-show_chapters",
+                      *(["-show_pixel_formats"] if formats else []), "-of", "json", "-i", ffmpeg_path(path)], what)
+    info = video_info(found)
+    if not formats:
+        return info
+    return info, next((p for p in found.get("pixel_formats", []) if p.get("name") == info.pix_fmt), None)
 
 
 def read_packets(path, info: VideoInfo, what, every_stream=True):
@@ -306,9 +312,7 @@ def probe_input(path):
     packets are read (no decoding) to count its frames, to tell a variable
     frame rate, and to tell frames lost to damage or to an early end, which
     end the run with Failure(4) before any work."""
-    info = describe(path)
-    formats = run_json(["ffprobe", "-v", "error", "-show_pixel_formats", "-of", "json"], "its pixel formats")
-    descriptor = next((p for p in formats.get("pixel_formats", []) if p.get("name") == info.pix_fmt), None)
+    info, descriptor = describe(path, formats=True)
     packets, stored, warnings = read_packets(path, info, "the input's packets")
     if not packets:
         raise Failure(EXIT_INPUT, "the input's video stream holds no frames")
