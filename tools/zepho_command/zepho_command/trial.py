@@ -28,13 +28,17 @@ def trial(o, info, fmt, enc, rate, plan, tmp):
         m = re.search(r"stream #(\d+)", said)
         index = int(m[1]) if m else 0
         if 0 < index <= len(plan.kept):
+            advice = "" if o.container == "matroska" else "write .mkv, which holds more kinds, or "
             raise Failure(EXIT_OUTPUT, f".{o.output.rsplit('.', 1)[-1]} cannot hold the input's "
-                                       f"{plan.kept[index - 1].stream.describe()}: write .mkv, which holds "
-                                       f"it (FFmpeg says: {said})")
+                                       f"{plan.kept[index - 1].stream.describe()}: {advice}remove it from the input "
+                                       f"first (FFmpeg says: {said})")
         if o.codec:
             raise Failure(EXIT_USAGE, f"--codec {o.codec} cannot encode this clip into {o.output!r}: {said}")
         raise Failure(EXIT_OUTPUT, f"FFmpeg could not write the output: {said}")
-    made = probe.describe(path, "the trial encoding")
+    try:
+        made = probe.describe(path, "the trial encoding")
+    except Failure:
+        return [], None  # nothing to tell from: the check after the run judges alone
     notes = []
     if made.pix_fmt.replace("yuvj", "yuv") != enc.pix_fmt:  # "yuvj": the same, in full range
         notes.append(f"{enc.codec} stores it as {made.pix_fmt}")
