@@ -93,6 +93,8 @@ def differences(source: VideoInfo, out: VideoInfo, expected: Expected):
         before = _stream_tags(was, expected.streams.titles_as_handlers)
         differ(f"{name} tags", before, {key: (_language(s.tags) if key == "language" else s.tags.get(key))
                                         for key in before})
+        # Not the subtitles: their start is that of the first cue, or of the
+        # empty cue .mp4 begins its text tracks with, whichever the container holds.
         if was.kind == "audio" and was.start_time is not None and s.start_time is not None:
             lead = was.lead_in if expected.container == "matroska" else 0.0
             if abs(_start(was, source) - lead + shift - _start(s, out)) > tolerance:
