@@ -54,10 +54,11 @@ def case_interrupt(root, build, work):
         else:
             p.kill()  # the command's process alone
             p.communicate(timeout=60)
+        # The watcher ends the processes first (TERM, then KILL after 2 s), then removes the files.
+        left = lambda: [n for n in os.listdir(tmp) if n.startswith("zepho-")]  # noqa: E731
         deadline = time.monotonic() + 15
-        while time.monotonic() < deadline and (processes_in(work) or os.path.exists(out + ".part")):
+        while time.monotonic() < deadline and (processes_in(work) or os.path.exists(out + ".part") or left()):
             time.sleep(0.1)
         check(not processes_in(work), f"{how}: no process is left of the chain: {processes_in(work)}")
         check(not os.path.exists(out) and not os.path.exists(out + ".part"), f"{how}: no OUT and no OUT.part left")
-        left = [n for n in os.listdir(tmp) if n.startswith("zepho-")]
-        check(not left, f"{how}: its temporary folder is removed: {left}")
+        check(not left(), f"{how}: its temporary folder is removed: {left()}")
