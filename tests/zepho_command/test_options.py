@@ -3,7 +3,7 @@
 import unittest
 
 from zepho_command.failure import Failure
-from zepho_command.options import parse
+from zepho_command.options import parse, range_notes
 
 
 class AcceptedCommandLines(unittest.TestCase):
@@ -66,6 +66,34 @@ class RefusedCommandLines(unittest.TestCase):
                 self.assertEqual(caught.exception.code, 2)
                 self.assertIn(phrase, caught.exception.message)
                 self.assertNotIn("\n", caught.exception.message)
+
+
+class RangeOnThePicture(unittest.TestCase):
+    def test_table(self):
+        # --search on a picture of 240 lines: phrases of the notes (None: refused with 2)
+        cases = [
+            ("204,235,5", []),
+            ("auto", []),
+            ("20,10,1", ["taken as 10 to 20"]),
+            ("0,300,1", ["lines 0 to 239 are measured"]),
+            ("-5,15,1", ["lines 0 to 15 are measured"]),
+            ("300,-5,1", ["taken as -5 to 300", "lines 0 to 239 are measured"]),
+            ("240,300,1", None),
+            ("-20,-1,1", None),
+        ]
+        for search, phrases in cases:
+            with self.subTest(search=search):
+                o = parse(["in.mp4", "out.mp4", "--search", search])
+                if phrases is None:
+                    with self.assertRaises(Failure) as caught:
+                        range_notes(o, 240)
+                    self.assertEqual(caught.exception.code, 2)
+                    self.assertIn("lie outside the picture, whose lines are 0 to 239", caught.exception.message)
+                    continue
+                notes = range_notes(o, 240)
+                self.assertEqual(len(notes), len(phrases), notes)
+                for note, phrase in zip(notes, phrases):
+                    self.assertIn(phrase, note)
 
 
 if __name__ == "__main__":

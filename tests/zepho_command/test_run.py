@@ -1,15 +1,22 @@
 """Judging the chain's exit statuses, the progress bar, the report's figures,
-and the refusal to overwrite the input."""
+the refusal to overwrite the input, the partial names, the places of a user
+who cannot write the build, and the watcher that cleans up after a killed run."""
 
 import array
 import os
+import signal
+import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
+from zepho_command import environment, guard
 from zepho_command.chain import judge
 from zepho_command.failure import Failure
-from zepho_command.main import check_paths, same_file
+from zepho_command.main import frames_seen
 from zepho_command.options import parse
+from zepho_command.paths import check_paths, partial_path, same_file
 from zepho_command.progress import bar, parse_progress
 from zepho_command.report import clamp_range, column_means, searched_range, unevenness
 
@@ -129,6 +136,124 @@ class Paths(unittest.TestCase):
                 with self.assertRaises(Failure) as caught:
                     check_paths(parse([source, out]))
                 self.assertEqual(caught.exception.code, code)
+
+
+class PartialNames(unittest.TestCase):
+    def test_table(self):
+        # OUT's name, the partial file's name
+        cases = [
+            ("clip.mp4", "clip.mp4.part"),
+            ("x" * 250 + ".mp4", "x" * 250 + ".part"),  # a legal name whose .part would be too long
+            ("é" * 125 + ".mp4", "é" * 125 + ".part"),  # cut on a character's edge
+            ("x" * 249 + "é.mp4", "x" * 249 + ".part"),  # not through one
+        ]
+        with tempfile.TemporaryDirectory() as d:
+            for name, part in cases:
+                with self.subTest(name=name[-12:]):
+                    made = partial_path(os.path.join(d, name))
+                    self.assertEqual(os.path.basename(made), part)
+                    self.assertLessEqual(len(os.fsencode(os.path.basename(made))), 255)
+                    open(made, "wb").close()  # the file system takes it
+
+    def test_another_suffix(self):
+        self.assertEqual(partial_path("/tmp/a.mp4", ".rotated.part"), "/tmp/a.mp4.rotated.part")
+
+
+class HostSummary(unittest.TestCase):
+    def test_frames_seen(self):
+        self.assertEqual(frames_seen(["zepho-host: 75 frames 320x240 4:2:0, 0.019 ms per frame"]), 75)
+        self.assertEqual(frames_seen(["zepho-host: frame 12, 3.0 frames/s"]), 0)
+
+
+class OtherUsers(unittest.TestCase):
+    """A user who cannot write the build: logs and a Wine prefix of their own."""
+
+    def test_places(self):
+        with tempfile.TemporaryDirectory() as d:
+            build, cache = os.path.join(d, "build", "win64"), os.path.join(d, "cache")
+            os.makedirs(os.path.join(build, "wineprefix"))
+            mine = os.getuid()
+            old = os.environ.get("XDG_CACHE_HOME")
+            os.environ["XDG_CACHE_HOME"] = cache
+            try:
+                self.assertEqual(environment.user_prefix(build, mine), "")
+                self.assertEqual(environment.user_prefix(build, mine + 1),
+                                 os.path.join(cache, "zepho", "wineprefix-win64"))
+                os.rmdir(os.path.join(build, "wineprefix"))
+                self.assertEqual(environment.user_prefix(build, mine), "")  # theirs to make
+                self.assertEqual(environment.logs_folder(d), os.path.join(d, "build", "logs"))
+                if os.geteuid() != 0:  # root writes anywhere
+                    os.chmod(os.path.join(d, "build"), 0o555)
+                    self.assertEqual(environment.logs_folder(d), os.path.join(cache, "zepho", "logs"))
+            finally:
+                os.chmod(os.path.join(d, "build"), 0o755)
+                if old is None:
+                    del os.environ["XDG_CACHE_HOME"]
+                else:
+                    os.environ["XDG_CACHE_HOME"] = old
+
+
+class Watcher(unittest.TestCase):
+    """The watcher: what it is told to clean is cleaned when the pipe closes
+    without the word "end", and left alone with it."""
+
+    def start_watched(self, d):
+        sleeper = subprocess.Popen(["sleep", "60"], start_new_session=True)
+        files = [os.path.join(d, "out.mp4.part"), os.path.join(d, "odd\nname 'x'.part")]
+        for path in files:
+            open(path, "wb").close()
+        folder = os.path.join(d, "tmp")
+        os.mkdir(folder)
+        open(os.path.join(folder, "host.log"), "wb").close()
+        g = guard.Guard()
+        g.group(sleeper.pid)
+        for path in [folder, *files]:
+            g.path(path)
+        return g, sleeper, files, folder
+
+    def test_a_killed_command_is_cleaned_up_after(self):
+        with tempfile.TemporaryDirectory() as d:
+            g, sleeper, files, folder = self.start_watched(d)
+            g.forget(files[1])  # committed: the user's now
+            g.process.stdin.close()  # as when the command dies
+            g.process.wait(10)
+            self.assertEqual(sleeper.wait(10), -signal.SIGTERM)
+            self.assertEqual(sorted(os.listdir(d)), [os.path.basename(files[1])])
+
+    def test_a_command_that_ended_keeps_everything(self):
+        with tempfile.TemporaryDirectory() as d:
+            g, sleeper, files, folder = self.start_watched(d)
+            g.end()
+            self.assertEqual(g.process.returncode, 0)
+            self.assertIsNone(sleeper.poll())
+            sleeper.kill()
+            sleeper.wait()
+            self.assertTrue(all(os.path.exists(p) for p in [*files, folder]))
+
+    def test_a_stage_dies_with_the_command(self):
+        # A parent that starts a tied child and is then killed outright.
+        code = ("import subprocess, sys, time; sys.path.insert(0, sys.argv[1]); from zepho_command import guard; "
+                "p = subprocess.Popen(['sleep', '60'], preexec_fn=guard.tie_to_parent); print(p.pid, flush=True); "
+                "time.sleep(60)")
+        parent = subprocess.Popen([sys.executable, "-c", code, os.path.dirname(os.path.dirname(guard.__file__))],
+                                  stdout=subprocess.PIPE, text=True)
+        child = int(parent.stdout.readline())
+        parent.stdout.close()
+        parent.kill()
+        parent.wait()
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and _running(child):
+            time.sleep(0.05)
+        self.assertFalse(_running(child))
+
+
+def _running(pid):
+    """Whether `pid` runs (a zombie, which this test's init may not reap soon, counts as ended)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
 
 
 if __name__ == "__main__":

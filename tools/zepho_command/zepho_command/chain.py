@@ -9,6 +9,7 @@ import time
 from dataclasses import dataclass
 
 from .failure import EXIT_INPUT, EXIT_OUTPUT, EXIT_PLUGIN, HOST_CODES, Failure
+from .guard import tie_to_parent
 
 
 @dataclass
@@ -19,7 +20,7 @@ class Stage:
 
 
 # FFmpeg's closing lines that only say that something before them failed.
-_GENERIC = ("Conversion failed!", "Error initializing output stream", "Error while opening encoder")
+GENERIC = ("Conversion failed!", "Error initializing output stream", "Error while opening encoder")
 
 
 def last_line(path):
@@ -31,7 +32,7 @@ def last_line(path):
     except OSError:
         return ""
     lines = [l for l in lines if l]
-    telling = [l for l in lines if not l.startswith(_GENERIC)]
+    telling = [l for l in lines if not l.startswith(GENERIC)]
     return (telling or lines or [""])[-1]
 
 
@@ -64,10 +65,12 @@ def judge(statuses, messages):
     return None
 
 
-def start(name, command, log, cwd=None, **pipes):
+def start(name, command, log, cwd=None, env=None, **pipes):
+    """A stage in a process group of its own, killed by the kernel should the command die."""
     with open(log, "wb") as err:
         try:
-            process = subprocess.Popen(command, stderr=err, cwd=cwd, start_new_session=True, **pipes)
+            process = subprocess.Popen(command, stderr=err, cwd=cwd, env=env, start_new_session=True,
+                                       preexec_fn=tie_to_parent, **pipes)
         except OSError as e:
             raise Failure(1, f"{command[0]} could not be started: {e.strerror}") from None
     return Stage(name, process, log)

@@ -1,54 +1,36 @@
 """The command lines of the chain: FFmpeg decoding the input's video to a
 YUV4MPEG2 stream, zepho-host correcting it, FFmpeg encoding it with the
-input's other streams into OUT."""
+input's other streams into OUT; and the two short FFmpeg runs around it, a
+trial of the encoding before the work and the rotation's remux after it."""
 
-from dataclasses import dataclass, field
+from fractions import Fraction
 
+from .encoding import Encoding, interlacing
 from .probe import ClipFormat, VideoInfo, ffmpeg_path
+from .streams import StreamPlan
 
-DEFAULT_CRF = 12
-DEFAULT_PRESET = "medium"
-
-
-@dataclass
-class Encoding:
-    codec: str
-    pix_fmt: str
-    options: list  # encoder options after -c:v
-    notes: list = field(default_factory=list)
+# Tags that describe the input's encoding or the old file rather than the
+# video: OUT's own muxer writes its own.
+_TECHNICAL_TAGS = ("DURATION", "ENCODER", "encoder", "NUMBER_OF_FRAMES", "NUMBER_OF_BYTES", "BPS", "_STATISTICS_",
+                   "rotate", "vendor_id")
+COLOUR_FLAGS = {"color_range": "-color_range", "color_space": "-colorspace", "color_transfer": "-color_trc",
+                "color_primaries": "-color_primaries"}
 
 
-def default_encoding(container, fmt: ClipFormat, crf=None, codec=""):
-    """The video encoding of OUT. Near-lossless by default, at the clip's own
-    layout and depth where the container's usual codecs hold it:
-      8 to 10 bits: H.264 (libx264), CRF 12, preset medium, 4:2:0, 4:2:2, 4:4:4 or grey;
-      11 and 12 bits: H.265 (libx265), CRF 12, preset medium;
-      13 to 16 bits: lossless FFV1 in .mkv; in .mp4 and .mov H.265 at 12 bits,
-        which is all the correction keeps (it works on 12-bit samples).
-    `codec` (any FFmpeg encoder) replaces the choice, at the clip's own format."""
-    crf = DEFAULT_CRF if crf is None else crf
-    if codec:
-        return Encoding(codec, fmt.pix_fmt, ["-crf", str(crf)])
-    if fmt.bits <= 10:
-        pix = ClipFormat(fmt.chroma, 8 if fmt.bits == 8 else 10).pix_fmt
-        notes = [] if pix == fmt.pix_fmt else [f"stored as {pix} (H.264 has no {fmt.bits}-bit form)"]
-        return Encoding("libx264", pix, ["-crf", str(crf), "-preset", DEFAULT_PRESET], notes)
-    if fmt.bits <= 12 or container != "matroska":
-        pix = ClipFormat(fmt.chroma, 12).pix_fmt
-        notes = [] if pix == fmt.pix_fmt else [f"stored at 12 bits ({pix}), the precision the correction keeps"]
-        return Encoding("libx265", pix, ["-crf", str(crf), "-preset", DEFAULT_PRESET, "-x265-params", "log-level=error"],
-                        notes)
-    return Encoding("ffv1", fmt.pix_fmt, ["-level", "3"])
+def _ratio(fraction):
+    return f"{fraction.numerator}/{fraction.denominator}"
 
 
-def decoder_command(path, fmt: ClipFormat):
+def decoder_command(path, fmt: ClipFormat, rate):
     """FFmpeg reading the video as stored (no automatic rotation), every frame
     passed through as it comes (no frame dropped or repeated), to YUV4MPEG2
-    on standard output; -strict -1 allows the deep formats. A frame that does
-    not decode ends the run (-xerror) rather than going missing from OUT."""
+    on standard output at `rate` (its header holds one rate: the frames are
+    numbered at it, so that a variable rate's frames keep their order);
+    -strict -1 allows the deep formats. A frame that does not decode ends the
+    run (-xerror) rather than going missing from OUT."""
     return ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-xerror", "-noautorotate", "-i", ffmpeg_path(path),
-            "-map", "0:V:0", "-fps_mode", "passthrough", "-pix_fmt", fmt.pix_fmt, "-strict", "-1",
-            "-f", "yuv4mpegpipe", "pipe:1"]
+            "-map", "0:V:0", "-vf", f"setpts=N*{rate.denominator}/({rate.numerator}*TB)", "-r", _ratio(rate),
+            "-fps_mode", "passthrough", "-pix_fmt", fmt.pix_fmt, "-strict", "-1", "-f", "yuv4mpegpipe", "pipe:1"]
 
 
 def host_command(wine_run, search, gains_in, gains_out, strength):
@@ -66,33 +48,92 @@ def host_command(wine_run, search, gains_in, gains_out, strength):
     return command
 
 
-def _rate(fraction):
-    return f"{fraction.numerator}/{fraction.denominator}"
+def output_time_base(info: VideoInfo, rate):
+    """The time base of OUT's video: the input video's own, so that its start
+    is kept to the tick, unless a frame at `rate` is no whole number of its
+    ticks; then 1/90000 s."""
+    tb = info.time_base
+    if tb and rate and (1 / (tb * rate)).denominator == 1:
+        return tb
+    return Fraction(1, 90000)
 
 
-def encoder_command(path, out_part, container, info: VideoInfo, encoding: Encoding, rate, progress_fd):
-    """FFmpeg taking the corrected video from standard input at `rate` frames
-    per second, from the video's own start time, and every audio, subtitle
-    (and in .mkv attachment) stream, the metadata and the chapters of the
-    input unchanged; the colour tags restated; written to `out_part`."""
-    command = ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-nostats", "-progress", f"pipe:{progress_fd}",
-               "-f", "yuv4mpegpipe", "-r", _rate(rate)]
-    if info.start_time:
-        command += ["-itsoffset", f"{info.start_time:.6f}"]
-    command += ["-i", "pipe:0", "-i", ffmpeg_path(path), "-map", "0:v:0", "-map", "1:a?", "-map", "1:s?"]
-    if container == "matroska":
-        command += ["-map", "1:t?"]
-    command += ["-map_metadata", "1", "-map_metadata:s:v:0", "1:s:V:0", "-map_chapters", "1",
+def user_tags(tags):
+    """The tags of a stream that describe it (language, title, ...), not its old encoding."""
+    return {k: v for k, v in tags.items() if not k.startswith(_TECHNICAL_TAGS)}
+
+
+def video_source(fmt, info, rate):
+    """The first input of the encoder: the corrected clip on standard input."""
+    return ["-f", "yuv4mpegpipe", "-i", "pipe:0"]
+
+
+def trial_source(clip):
+    """The first input of the trial encoding: a clip file of the input's first frame."""
+    return lambda fmt, info, rate: ["-f", "yuv4mpegpipe", "-i", ffmpeg_path(clip)]
+
+
+def encoder_command(path, out, container, info: VideoInfo, encoding: Encoding, rate, streams: StreamPlan,
+                    source=None, fmt=None, progress_fd=None, trial=False):
+    """FFmpeg taking the corrected video from `source` (standard input by
+    default) and the input's streams that `streams` keeps, the metadata and
+    the chapters of the input, into `out`. The video's frames are placed from
+    its own start time at `rate` frames per second; its tags and colour tags
+    restated (a stream from a pipe has none). A `trial` takes one frame at
+    the start and the other streams' first second."""
+    command = ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y"]
+    if progress_fd is not None:
+        command += ["-nostats", "-progress", f"pipe:{progress_fd}"]
+    command += (source or video_source)(fmt, info, rate)
+    command += ["-i", ffmpeg_path(path), "-map", "0:v:0"]
+    for kept in streams.kept:
+        command += ["-map", f"1:{kept.stream.index}"]
+    tb = output_time_base(info, rate)
+    command += ["-map_metadata", "1", "-map_chapters", "1",
+                "-vf", f"settb={_ratio(tb)},setpts=PTS+round({0 if trial else info.start_time:.9f}/TB)",
+                "-fps_mode", "passthrough", "-enc_time_base:v", _ratio(tb),
                 "-c:v", encoding.codec, *encoding.options, "-pix_fmt", encoding.pix_fmt,
-                "-c:a", "copy", "-c:s", "copy"]
-    if container == "matroska":
-        command += ["-c:t", "copy"]
-    flags = {"color_range": "-color_range", "color_space": "-colorspace", "color_transfer": "-color_trc",
-             "color_primaries": "-color_primaries"}
-    for key, value in info.colour.items():
-        command += [flags[key], value]
-    if info.rotation and container in ("mp4", "mov"):
-        # The frames are corrected as stored; the display rotation goes along.
-        command += ["-metadata:s:v:0", f"rotate={(-info.rotation) % 360}"]
-    command += ["-f", container, ffmpeg_path(out_part)]
+                *interlacing(encoding, info.field_order)]
+    for out_index, kept in enumerate(streams.kept, start=1):
+        command += [f"-c:{out_index}", kept.codec]
+    tags = user_tags(info.tags)
+    if streams.titles_as_handlers and tags.get("title"):
+        tags["handler_name"] = tags.pop("title")
+    for key, value in tags.items():
+        command += ["-metadata:s:v:0", f"{key}={value}"]
+    if streams.titles_as_handlers:
+        for out_index, kept in enumerate(streams.kept, start=1):
+            if kept.stream.tags.get("title"):
+                command += [f"-metadata:s:{out_index}", f"handler_name={kept.stream.tags['title']}"]
+    command += colour_options(info.colour, encoding, container)
+    if trial:
+        command += ["-frames:v", "1", "-t", "1"]
+        if "-preset" in encoding.options:
+            command += ["-preset", "ultrafast"]  # the same format and tags, sooner
+    command += ["-f", container, ffmpeg_path(out)]
     return command
+
+
+def colour_options(colour, encoding: Encoding, container):
+    """The options that give OUT's video the colour tags `colour`. A range
+    with no other tag is lost twice over unless said twice: H.264 writes no
+    range unless its stream says what kind of video it is, and .mp4 keeps a
+    colour box only when asked."""
+    options = []
+    for key, value in colour.items():
+        options += [COLOUR_FLAGS[key], value]
+    if "color_range" in colour and len(colour) == 1 and encoding.codec == "libx264":
+        options += ["-x264-params", "videoformat=component"]
+    if container in ("mp4", "mov"):
+        options += ["-movflags", "+write_colr"]
+    return options
+
+
+def rotation_command(part, out, container, rotation):
+    """FFmpeg copying `part` to `out` as it is, with the display rotation of
+    the input on its video: this FFmpeg writes a rotation only when it
+    copies a stream, not when it encodes one."""
+    return ["ffmpeg", "-nostdin", "-hide_banner", "-v", "error", "-y", "-i", ffmpeg_path(part), "-map", "0",
+            "-c", "copy", "-map_metadata", "0", "-map_chapters", "0",
+            "-metadata:s:v:0", f"rotate={rotation % 360}", "-movflags", "+write_colr",
+            "-f", container, ffmpeg_path(out)]

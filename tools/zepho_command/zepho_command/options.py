@@ -10,7 +10,8 @@ USAGE = """\
 usage: zepho IN OUT [options]
   Evens out vertical stripes in a video file with zepho.auf (under Wine) and
   writes OUT in the container its extension names: .mp4, .mkv, .mov or .y4m.
-  Audio, subtitles and metadata are copied unchanged.
+  Audio, subtitles, metadata (and in .mkv attachments) go along; what OUT
+  cannot keep is said in a note before the work, and OUT is checked after it.
 
   --search auto              the host chooses the lines and frames itself (default)
   --search FIRST,LAST,FRAMES[@START]
@@ -133,3 +134,24 @@ def parse(argv):
     if o.container == "yuv4mpegpipe" and (o.codec or o.crf is not None):
         raise Failure(EXIT_USAGE, "a .y4m output is raw video: --codec and --crf do not apply")
     return o
+
+
+def range_notes(o, height):
+    """What the plug-in makes of a range given by hand on a picture of
+    `height` lines, said up front: it takes the lines in either order and
+    measures those inside the picture. Failure(2) when none is inside."""
+    given = o.explicit_range()
+    if not given:
+        return []
+    first, last = given[:2]
+    low, high = sorted((first, last))
+    if high < 0 or low > height - 1:
+        raise Failure(EXIT_USAGE, f"--search lines {first} to {last} lie outside the picture, "
+                                  f"whose lines are 0 to {height - 1}")
+    notes = []
+    if first > last:
+        notes.append(f"--search {first},{last}: the lines are taken as {low} to {high}")
+    if low < 0 or high > height - 1:
+        notes.append(f"--search lines {low} to {high}: lines {max(low, 0)} to {min(high, height - 1)} are measured, "
+                     f"the picture's lines being 0 to {height - 1}")
+    return notes

@@ -116,13 +116,14 @@ def _plot(out, title, ylabel, series):
 
 def write(o, info, summary, gains_path, out_part, written):
     """Writes the report into o.report (made when missing); every file it
-    writes is added to `written`, so that a failed run removes them."""
+    writes is given to `written` first, so that a failed run removes them."""
     folder = o.report
     if not os.path.isdir(folder):
         os.makedirs(folder)
-        written.append(folder)
+        written(folder)
     files = {name: os.path.join(folder, name) for name in ("gains.png", "columns.png", "still.png", "report.txt")}
-    written.extend(files.values())
+    for path in files.values():
+        written(path)
     # gnuplot reads its names from a script: the report works in the folder
     # under plain names, whatever the folder is called.
     local = {name: name for name in files}
