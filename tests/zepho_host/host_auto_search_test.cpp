@@ -83,12 +83,12 @@ Left PatternLeft(const std::vector<double>& gains, const std::vector<double>& pa
     return left;
 }
 
-// The keys and values of the line "zepho-host: auto source=... depth=...".
+// The keys and values of the line "zepho-host: result source=... depth=...".
 std::map<std::string, std::string> AutoKeys(const std::string& err) {
     std::map<std::string, std::string> keys;
-    const std::size_t at = err.find("zepho-host: auto ");
+    const std::size_t at = err.find("zepho-host: result ");
     if (at == std::string::npos) return keys;
-    std::istringstream line(err.substr(at + 17, err.find('\n', at) - at - 17));
+    std::istringstream line(err.substr(at + 19, err.find('\n', at) - at - 19));
     for (std::string pair; line >> pair;) {
         const std::size_t eq = pair.find('=');
         if (eq != std::string::npos) keys[pair.substr(0, eq)] = pair.substr(eq + 1);
@@ -129,7 +129,6 @@ TEST(HostAutoSearch, LearnsOrSearchesThePatternOnEveryClipThatShowsIt) {
         ASSERT_EQ(run.exit_code, 0u) << run.err;
         const std::map<std::string, std::string> keys = AutoKeys(run.err);
         EXPECT_EQ(keys.count("source") ? keys.at("source") : "", c.source) << run.err;
-        EXPECT_NE(run.err.find("zepho-host: 1 "), 0u);
         EXPECT_NE(run.err.find(" % deep, learnt to within "), std::string::npos) << run.err;
         EXPECT_NE(run.err.find(" % expected to remain"), std::string::npos) << run.err;
         EXPECT_TRUE(Exists("auto_out.y4m"));

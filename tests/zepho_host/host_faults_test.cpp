@@ -98,7 +98,9 @@ TEST_F(HostFaults, AnUnservedServiceSlotIsReported) {
     EXPECT_EQ(run.exit_code, 0u) << run.err;
     EXPECT_NE(run.err.find("; no search; unserved slot 3 called"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("unserved slot"), run.err.rfind("unserved slot")) << run.err;
-    EXPECT_EQ(Lines(run.err), 1) << run.err;
+    // The summary, and the result in keys for scripts: the table as it was.
+    EXPECT_EQ(Lines(run.err), 2) << run.err;
+    EXPECT_NE(run.err.find("zepho-host: result source=table"), std::string::npos) << run.err;
 }
 
 // The gain block is replaced only together with the clip: when the clip

@@ -175,5 +175,6 @@ TEST(StripeDepth, TheChoiceInOnePhraseAndInKeys) {
     EXPECT_EQ(AutoChoiceKeys(learnt), "source=picture depth=3.100 uncertainty=0.046 expected=0.123");
     learnt.source = GainSource::kMotion;
     EXPECT_EQ(AutoChoiceKeys(learnt), "source=motion depth=3.100 uncertainty=0.046 expected=0.123");
+    EXPECT_EQ(SearchKeys(289, 250, 1, 7), "source=search first=289 last=250 frames=1 start=7");
 }
 }  // namespace

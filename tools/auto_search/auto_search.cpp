@@ -398,7 +398,7 @@ ScoreInput RangeInput(const AutoSearch::State& s, const StripePattern& pattern) 
     for (double g : pattern.log_gain) input.stripe_gain.push_back(std::exp(g));
     input.depth_percent = pattern.depth_percent;
     // The host's 12-bit scale: a sample of fewer bits is shifted up to it.
-    input.sample_step = s.bits < 12 ? 1 << (12 - s.bits) : 1;
+    input.sample_step = 1 << ShiftUp(s.bits);
     return input;
 }
 
@@ -433,7 +433,7 @@ std::vector<std::int16_t> GainsUndoing(const std::vector<double>& pattern) {
     for (double p : pattern) mean += p / double(pattern.size());
     std::vector<std::int16_t> gains;
     for (double p : pattern) {
-        const double gain = p > 0 ? 16384 * mean / p : kMaxGain;
+        const double gain = p > 0 ? kNeutralGain * mean / p : kMaxGain;
         gains.push_back(std::int16_t(std::clamp<long>(std::lround(gain), 1, kMaxGain)));
     }
     return gains;

@@ -34,7 +34,7 @@ constexpr double kMinUsableRows = 0.75;
 // A row cell's mean level: at least 8-bit 16, below 8-bit 240 (a white
 // sample that the stripes lift by a few percent would clip).
 constexpr unsigned kLowestRowSum = kRowLines * 2 * unsigned(kDarkLevel);
-constexpr unsigned kHighestRowSum = kRowLines * 240 * 16;
+constexpr unsigned kHighestRowSum = kRowLines * (240u << ShiftUp(8));
 
 struct RowGeometry {
     int width = 0, rows = 0, bands = 0;

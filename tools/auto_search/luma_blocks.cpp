@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "tools/y4m/y4m.h"
+
 namespace {
 // Samples of one line as 16-bit values: 8-bit samples widened, deeper ones
 // read as the little-endian words they are.
@@ -89,11 +91,11 @@ void ReduceBlocks(const LumaPlane& plane, const LumaReduction& out, unsigned cli
 
 void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out) {
     const int bits = plane.bits;
-    const int up = bits <= 12 ? 12 - bits : 0;
-    const int down = bits > 12 ? bits - 12 : 0;
-    const unsigned clip = bits <= 12 ? unsigned(kClippedLevel) >> up : unsigned(kClippedLevel) << down;
+    const int up = ShiftUp(bits), down = ShiftDown(bits);
+    // The clipped level in the clip's own samples.
+    const unsigned clip = (unsigned(kClippedLevel) << down) >> up;
     // A word above 2^bits − 1 reads as 2^bits − 1, as the host reads it.
-    const unsigned top = (1u << bits) - 1;
+    const unsigned top = unsigned(SampleMax(bits));
     if (bits <= 8)
         ReduceBlocks<std::uint8_t, std::uint16_t>(plane, out, clip, 255, up, down);
     else if (bits <= 12)

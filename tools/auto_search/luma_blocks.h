@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "tools/auto_search/auto_search.h"
+#include "tools/y4m/y4m.h"
 
 inline constexpr int kBlockLines = 16;
 inline constexpr int kRowLines = 4;
 inline constexpr int kRowsPerBlock = kBlockLines / kRowLines;
 // Host-scale level of a clipped sample: 8-bit 254 and above.
-inline constexpr int kClippedLevel = 254 * 16;
+inline constexpr int kClippedLevel = 254 << ShiftUp(8);
 
 // Blocks of a frame `height` lines high: the full blocks only.
 inline int BlockCount(int height) { return height / kBlockLines; }

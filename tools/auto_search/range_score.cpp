@@ -5,6 +5,7 @@
 #include <numbers>
 #include <numeric>
 
+#include "search/column_gain_rule.h"
 #include "tools/auto_search/luma_blocks.h"
 
 namespace {
@@ -92,12 +93,16 @@ ColumnSums SumColumns(const RunColumns& run, const Truncation& t, const double* 
     const double to_relative = 1 / (run.samples * level);  // a(x) ÷ level = sum(x) ÷ (samples · level) − …
     const double offset = t.offset / level;
     const double per_cell = 1 / run.cells;
+    // The estimation's target, about the range's level; a column it leaves
+    // at 1.0 (search/column_gain_rule.h) keeps its stripe.
+    const std::int32_t scaled_target = std::int32_t(level) * kNeutralGain;
     double r1 = 0, r2 = 0, lowest = 1e300, truncation = 0;
 #pragma omp simd reduction(+ : r1, r2, truncation) reduction(min : lowest)
     for (std::size_t x = 0; x < run.width; ++x) {
         const double a = sums[x] * to_relative - offset;
         const double inverse = 1 / a;
-        const double r = gain[x] * inverse;
+        const bool corrected = ColumnOutcomeFor(scaled_target, std::int32_t(a * level)) == ColumnOutcome::measured;
+        const double r = corrected ? gain[x] * inverse : gain[x];
         lowest = std::min(lowest, a);
         r1 += r;
         r2 += r * r;

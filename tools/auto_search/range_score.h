@@ -53,7 +53,7 @@ void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in
 
 // Columns whose average over a range lies below this (host scale, 8-bit
 // 8) are too dark to measure; the range's mean must reach twice it.
-inline constexpr double kDarkLevel = 128;
+inline constexpr double kDarkLevel = 8 << ShiftUp(8);
 // A range with more clipped samples than this share is not measured. Below
 // it, a clipped sample lacks its stripe: the prediction adds the share
 // times the stripes' depth.

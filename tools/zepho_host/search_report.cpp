@@ -26,17 +26,32 @@ void ColumnMeasure::Add(const YcPixel* frame, int pitch) {
 
 std::int32_t ColumnMeasure::Average(int column) const { return std::int32_t(sums_[std::size_t(column)] / lines_); }
 
+namespace {
+// The target: the mean of the columns above a quarter of the largest
+// average, scaled; 0 where no column counts.
+std::int32_t ScaledTargetOf(const ColumnMeasure& measure) {
+    std::int32_t largest = 0;
+    for (int x = 0; x < measure.Columns(); ++x) largest = std::max(largest, measure.Average(x));
+    std::int32_t sum = 0, count = 0;
+    for (int x = 0; x < measure.Columns(); ++x)
+        if (CountsTowardsTarget(measure.Average(x), largest)) sum += measure.Average(x), ++count;
+    return count ? ScaledTarget(sum, count) : 0;
+}
+}  // namespace
+
+std::vector<std::int16_t> GainsOfTheRule(const ColumnMeasure& measure) {
+    std::vector<std::int16_t> gains;
+    if (!measure.Armed()) return gains;
+    const std::int32_t scaled_target = ScaledTargetOf(measure);
+    for (int x = 0; x < measure.Columns(); ++x) gains.push_back(ColumnGain(scaled_target, measure.Average(x)));
+    return gains;
+}
+
 SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains) {
     SearchSummary s;
     s.columns = measure.Columns();
     if (s.columns == 0 || !measure.Armed()) return s;
-    // The target: the mean of the columns above a quarter of the largest.
-    std::int32_t largest = 0;
-    for (int x = 0; x < s.columns; ++x) largest = std::max(largest, measure.Average(x));
-    std::int32_t sum = 0, count = 0;
-    for (int x = 0; x < s.columns; ++x)
-        if (CountsTowardsTarget(measure.Average(x), largest)) sum += measure.Average(x), ++count;
-    const std::int32_t scaled_target = count ? ScaledTarget(sum, count) : 0;
+    const std::int32_t scaled_target = ScaledTargetOf(measure);
 
     for (int x = 0; x < s.columns; ++x) {
         switch (ColumnOutcomeFor(scaled_target, measure.Average(x))) {
@@ -57,9 +72,9 @@ SearchSummary SummarizeGains(const std::int16_t* gains, int columns) {
     s.columns = columns;
     if (columns <= 0) return s;
     double squares = 0;
-    s.smallest = s.largest = gains[0] / 16384.0;
+    s.smallest = s.largest = double(gains[0]) / kNeutralGain;
     for (int x = 0; x < columns; ++x) {
-        const double gain = gains[x] / 16384.0;
+        const double gain = double(gains[x]) / kNeutralGain;
         s.smallest = std::min(s.smallest, gain);
         s.largest = std::max(s.largest, gain);
         squares += (gain - 1) * (gain - 1);
@@ -87,7 +102,7 @@ std::string GainsCsv(const std::int16_t* gains, int columns) {
     std::string csv = "column,gain,gain/16384\n";
     char line[64];
     for (int x = 0; x < columns; ++x) {
-        std::snprintf(line, sizeof line, "%d,%d,%.6f\n", x, gains[x], gains[x] / 16384.0);
+        std::snprintf(line, sizeof line, "%d,%d,%.6f\n", x, gains[x], double(gains[x]) / kNeutralGain);
         csv += line;
     }
     return csv;

@@ -43,6 +43,12 @@ struct SearchSummary {
 // wrote into `gains` (its first measure.Columns() entries).
 SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains);
 
+// The gains the filter's estimation writes for the search `measure` took
+// the averages of, by its own rule (search/column_gain_rule.h): the host's
+// measure and the estimation agree to the bit, which the tests check on
+// random frames.
+std::vector<std::int16_t> GainsOfTheRule(const ColumnMeasure& measure);
+
 // One line: "40 columns measured: gains 0.912 to 1.103, rms deviation from
 // 1.0 4.21 %; 3 left at 1.0 (2 with an average below 16, 1 with a quotient
 // above 32737)".

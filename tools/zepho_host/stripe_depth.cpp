@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "search/column_gain_rule.h"
+#include "tools/y4m/y4m.h"
 
 void ColumnSums::Arm(int first, int last, int width, int height, int bits) {
     if (first > last) std::swap(first, last);
@@ -27,8 +28,12 @@ void ColumnSums::AddPlane(const std::uint8_t* luma) {
     const std::size_t width = std::size_t(width_);
     for (int y = first_; y < first_ + lines_; ++y) {
         if (bits_ > 8) {
+            // A word above the depth's largest sample reads as that, as the
+            // host reads it for the filter.
             const std::uint8_t* line = luma + std::size_t(y) * width * 2;
-            for (std::size_t x = 0; x < width; ++x) sums[x] += std::uint32_t(line[2 * x]) | std::uint32_t(line[2 * x + 1]) << 8;
+            const std::uint32_t top = std::uint32_t(SampleMax(bits_));
+            for (std::size_t x = 0; x < width; ++x)
+                sums[x] += std::min(std::uint32_t(line[2 * x]) | std::uint32_t(line[2 * x + 1]) << 8, top);
         } else {
             const std::uint8_t* line = luma + std::size_t(y) * width;
             for (std::size_t x = 0; x < width; ++x) sums[x] += line[x];
@@ -58,9 +63,9 @@ double RmsOfScaledPercent(const std::vector<double>& v) {
 }  // namespace
 
 double StripeDepthPercent(const std::vector<double>& means, int bits) {
-    // The estimation's least measurable average, in the host's 12 bits, is
-    // kMinAverage / 2^(12 − bits) in the clip's own.
-    const double dark = kMinAverage * std::pow(2.0, bits - 12);
+    // The estimation's least measurable average, in the host's 12 bits, in
+    // the clip's own levels.
+    const double dark = std::ldexp(double(kMinAverage), ShiftDown(bits) - ShiftUp(bits));
     std::vector<double> measurable;
     for (double m : means)
         if (m >= dark) measurable.push_back(m);
@@ -83,7 +88,7 @@ std::vector<double> Means(const ColumnMeasure& measure) {
 std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int16_t* gains, int strength) {
     std::vector<double> means = Means(measure);
     for (std::size_t x = 0; x < means.size(); ++x) {
-        const double gain = gains[x] / 16384.0;
+        const double gain = double(gains[x]) / kNeutralGain;
         means[x] *= ((256 - strength) + strength * gain) / 256;
     }
     return means;
@@ -122,11 +127,14 @@ std::string AutoChoiceKeys(const AutoChoice& c) {
     std::snprintf(line, sizeof line, "source=%s depth=%.3f uncertainty=%.3f expected=%.3f", SourceKey(c.source),
                   c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
     std::string keys = line;
-    if (c.source == GainSource::kSearch) {
-        std::snprintf(line, sizeof line, " first=%d last=%d frames=%d start=%d", c.first, c.last, c.frames, c.start);
-        keys += line;
-    }
+    if (c.source == GainSource::kSearch) keys += SearchKeys(c.first, c.last, c.frames, c.start).substr(13);
     return keys;
+}
+
+std::string SearchKeys(int first, int last, int frames, int start) {
+    char line[128];
+    std::snprintf(line, sizeof line, "source=search first=%d last=%d frames=%d start=%d", first, last, frames, start);
+    return line;
 }
 
 std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves) {
@@ -144,7 +152,7 @@ PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::in
     const std::size_t n = std::min(pattern.size(), std::size_t(std::max(columns, 0)));
     const std::vector<double> p(pattern.begin(), pattern.begin() + std::ptrdiff_t(n));
     std::vector<double> kept(n);
-    for (std::size_t x = 0; x < n; ++x) kept[x] = std::max(gains[x], std::int16_t(0)) / 16384.0 * p[x];
+    for (std::size_t x = 0; x < n; ++x) kept[x] = double(std::max(gains[x], std::int16_t(0))) / kNeutralGain * p[x];
     return {RmsOfScaledPercent(kept), RmsOfScaledPercent(p)};
 }
 

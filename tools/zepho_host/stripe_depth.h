@@ -95,4 +95,8 @@ std::string DescribeAutoChoice(const AutoChoice& choice);
 // (the range only with source=search; the other sources are motion and
 // picture).
 std::string AutoChoiceKeys(const AutoChoice& choice);
+
+// The keys of a search by hand: "source=search first=250 last=289 frames=5
+// start=0" (the range as the dialog confirmed it).
+std::string SearchKeys(int first, int last, int frames, int start);
 const char* SourceKey(GainSource source);

@@ -221,8 +221,7 @@ void Conclude(FilterTable* table, const Options& o, const RunRecord& run) {
     CommitOutputs();
 }
 
-// zepho-host's summary line, and with --search auto a line of keys and
-// values for scripts.
+// zepho-host's summary line, and a line of keys and values for scripts.
 std::string Summary(FilterTable* table, const Options& o, const RunRecord& run) {
     const Y4mFormat& format = ClipFormat();
     const std::int32_t frames = run.frames;
@@ -264,7 +263,14 @@ std::string Summary(FilterTable* table, const Options& o, const RunRecord& run) 
     const ServiceLog& log = ClipServiceLog();
     for (int i = 0; i < 64; ++i)
         if (log.stub_calls[i]) summary += "; unserved slot " + std::to_string(i) + " called";
-    if (o.automatic) summary += "\nzepho-host: auto " + AutoChoiceKeys(automatic.choice);
+    // The result in keys and values, for scripts: where the gains came from
+    // and, from a search, its range.
+    const int* confirmed = run.search.confirmed;
+    summary += "\nzepho-host: result " +
+               (o.automatic ? AutoChoiceKeys(automatic.choice)
+                : o.search  ? SearchKeys(confirmed[0], confirmed[1], confirmed[2], run.typed.start)
+                : !o.gains.empty() ? std::string("source=gains")
+                                   : std::string("source=table"));
     return summary;
 }
 

@@ -6,27 +6,40 @@ confidence, and the figures)."""
 import array
 import math
 import os
-import re
 import subprocess
 import sys
 
 from .failure import EXIT_OUTPUT, Failure
 from .probe import ffmpeg_path
 
-# zepho-host's summary after a search: "search at frame S (dialog offered a,b,c, confirmed FIRST,LAST,FRAMES)".
-_CONFIRMED = re.compile(r"search at frame (\d+) \(dialog offered [-\d,]+, confirmed (-?\d+),(-?\d+),(\d+)\)")
+# Where zepho-host says in keys and values how it got the gains:
+# "zepho-host: result source=search first=F last=L frames=N start=S", or
+# source=motion / picture (learnt from the clip), gains (loaded), table.
+_RESULT = "zepho-host: result "
+_LEARNT = {"motion": "the gains learnt from the motion of the picture",
+           "picture": "the narrow stripes learnt from the picture"}
+
+
+def host_result(summary_lines):
+    """The keys and values of zepho-host's result line, or {}."""
+    for line in summary_lines:
+        if line.startswith(_RESULT):
+            return dict(pair.split("=", 1) for pair in line[len(_RESULT):].split() if "=" in pair)
+    return {}
 
 
 def searched_range(summary_lines, explicit, height, searched=True):
     """(first, last, frames, start, how): the lines and frames the search
-    measured, from zepho-host's summary, else the range given by hand, else
-    the dialog's default range on frame 0 (no search, or a summary that does
-    not say which range the host chose)."""
-    for line in summary_lines:
-        m = _CONFIRMED.search(line)
-        if m:
-            first, last = sorted((int(m[2]), int(m[3])))
-            return first, last, int(m[4]), int(m[1]), "searched"
+    measured, from zepho-host's result line, else the range given by hand,
+    else the dialog's default range on frame 0 (gains learnt or loaded, or a
+    summary that does not say which range the host chose)."""
+    result = host_result(summary_lines)
+    if result.get("source") == "search" and all(k in result for k in ("first", "last", "frames", "start")):
+        first, last = sorted((int(result["first"]), int(result["last"])))
+        return first, last, int(result["frames"]), int(result["start"]), "searched"
+    if result.get("source") in _LEARNT:
+        first, last = (16, height - 17) if height > 33 else (0, height - 1)
+        return first, last, 1, 0, f"no search ({_LEARNT[result['source']]}): the dialog's default lines on frame 0"
     if explicit:
         first, last, frames, start = explicit
         first, last = sorted((first, last))
