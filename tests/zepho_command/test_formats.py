@@ -202,7 +202,7 @@ class VideoInfos(unittest.TestCase):
         self.assertEqual((info.field_order, info.sar, info.index, info.tags), ("tt", "4:3", 1, {"language": "jpn"}))
         self.assertEqual([(s.index, s.kind, s.codec) for s in info.streams],
                          [(1, "video", ""), (0, "audio", "aac"), (2, "attachment", "ttf")])
-        self.assertEqual((info.audio, info.subtitles, info.attachments), (1, 0, 1))
+        self.assertEqual((info.audio, info.subtitles, info.count("attachment")), (1, 0, 1))
         self.assertIsNone(info.streams[2].start_time)
         self.assertEqual(video_info(probe({"sample_aspect_ratio": "0:1", "field_order": "unknown"})).sar, "")
 

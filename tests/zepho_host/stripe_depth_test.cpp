@@ -56,6 +56,14 @@ TEST(StripeDepth, ColumnSumsOfTheChosenLinesIn8And16BitPlanes) {
     EXPECT_DOUBLE_EQ(sums.Mean(1), 2);
     // Column 1 is below 16 / 4 at 10 bits: only column 0 is measured.
     EXPECT_DOUBLE_EQ(StripeDepthPercent(sums), 0);
+
+    // A word above the depth's largest sample reads as that sample (1023 at
+    // 10 bits), as the host reads it for the filter: 0xffff in column 1.
+    plane16 = {0xe8, 0x03, 0xff, 0xff, 0xe8, 0x03, 0xff, 0x03};
+    sums.Arm(0, 1, 2, 2, 10);
+    sums.AddPlane(plane16.data());
+    EXPECT_DOUBLE_EQ(sums.Mean(0), 1000);
+    EXPECT_DOUBLE_EQ(sums.Mean(1), 1023);
 }
 
 TEST(StripeDepth, PredictedAfterTheGainsAtEveryStrength) {
@@ -89,7 +97,7 @@ TEST(StripeDepth, RefusesOnlyADeeperResult) {
     EXPECT_EQ(HarmRefusal(0.5, 0.51, 10, 20, 3, 5, "would leave"),
               "--search auto: the correction would leave lines 10-20 of frames 3-7 more uneven than they were (stripe "
               "depth 0.51 % after, 0.50 % before); nothing is written: give a range over a flat region with --search "
-              "FIRST,LAST,FRAMES");
+              "FIRST,LAST,FRAMES, or search a longer clip of moving picture");
 }
 
 TEST(StripeDepth, WhatTheGainsLeaveOfTheLearntPattern) {

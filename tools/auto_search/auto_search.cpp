@@ -5,11 +5,13 @@
 #include <cstdio>
 #include <future>
 
+#include "cpu/cpu_features.h"
 #include "search/column_gain_rule.h"
 #include "tools/auto_search/frame_motion.h"
 #include "tools/auto_search/luma_blocks.h"
 #include "tools/auto_search/narrow_stripes.h"
 #include "tools/auto_search/range_score.h"
+#include "tools/auto_search/robust_statistics.h"
 #include "tools/auto_search/stripe_pattern.h"
 
 namespace {
@@ -56,9 +58,6 @@ constexpr double kMaxDepthPercent = 15;
 constexpr double kSureMotionShare = 0.25;
 constexpr double kSureMotionPercent = 0.35;
 constexpr double kSurePictureShare = 0.25;
-// A correction predicted to leave more than this share of the depth is not
-// clearly better than none, and is refused.
-constexpr double kMaxResidualShare = 0.5;
 // A range over few frames is preferred while it leaves no more than this
 // much above the best many-frame range.
 constexpr double kFlatPreference = 1.1;
@@ -80,18 +79,10 @@ constexpr double kFlatBandPreference = 2.5;
 // from): noise, not detail.
 constexpr double kFlatRowsPercent = 2;
 
-const char kWhatToDo[] =
-    "give a range over a flat region with --search FIRST,LAST,FRAMES, or search a longer clip of moving picture";
-
 // The 32-bit build's analysis is compiled for SSE2 (every x86-64 processor
-// has it).
-bool HasSse2() {
-#if defined(__i386__)
-    return __builtin_cpu_supports("sse2");
-#else
-    return true;
-#endif
-}
+// has it): the processor must have it, whatever the mask that forces the
+// filter's paths off.
+bool HasSse2() { return (DetectedCpuFeatures() & kCpuSse2) != 0; }
 
 std::string Percent(double v) {
     char text[32];
@@ -185,7 +176,7 @@ void AutoSearch::Add(int frame, const LumaPlane& luma) {
 namespace {
 AutoChoice Refusal(const std::string& why) {
     AutoChoice c;
-    c.refusal = why + ": " + kWhatToDo;
+    c.refusal = why + ": " + kAutoSearchAdvice;
     return c;
 }
 
@@ -292,9 +283,7 @@ bool FlatInThePicture(const std::vector<ReducedFrame>& frames, int width, const 
             if (n * 2 >= width) unevenness.push_back(100 * std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))));
         }
     }
-    if (unevenness.empty()) return false;
-    std::nth_element(unevenness.begin(), unevenness.begin() + unevenness.size() / 2, unevenness.end());
-    return unevenness[unevenness.size() / 2] <= kFlatRowsPercent;
+    return !unevenness.empty() && MedianOf(unevenness) <= kFlatRowsPercent;
 }
 
 AutoChoice LearntChoice(GainSource source, const std::vector<double>& log_gain, double depth, double uncertainty) {

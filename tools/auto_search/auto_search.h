@@ -126,6 +126,17 @@ private:
     State* state_ = nullptr;
 };
 
+// A correction that leaves more than this share of the stripes' depth is
+// not clearly better than none: the analysis refuses a choice predicted to
+// leave as much, and the host refuses gains that leave as much of the
+// pattern learnt.
+inline constexpr double kMaxResidualShare = 0.5;
+
+// What to do where --search auto refuses: the one sentence every refusal
+// of the analysis and of the host's guards ends with.
+inline constexpr char kAutoSearchAdvice[] =
+    "give a range over a flat region with --search FIRST,LAST,FRAMES, or search a longer clip of moving picture";
+
 // The gain block's entries for a learnt pattern (a gain per column, mean
 // about 1): 16384 × its mean ÷ the column's gain, rounded, within the
 // estimation's limits.

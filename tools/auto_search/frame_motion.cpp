@@ -11,6 +11,11 @@ namespace {
 constexpr int kBands = 8;
 constexpr int kMaxTiles = 4;
 constexpr int kMinTileWidth = 160;
+// A tile's picture is followed sideways by up to a quarter of the width
+// (pans of 40 pixels a frame and more), within 8 to 160 columns.
+constexpr int kMaxShiftShare = 4;
+constexpr int kLeastMaxShift = 8;
+constexpr int kMostMaxShift = 160;
 // Pairs of frames learnt from: each frame with the next, the second next
 // and the fourth next among them.
 constexpr int kPairDistances[] = {1, 2, 4};
@@ -317,7 +322,7 @@ Motion FollowMotion(const std::vector<const ReducedFrame*>& frames, int width) {
     g.rows = int(frames[0]->rows.size() / std::size_t(width));
     g.bands = std::min(kBands, g.rows / kRowsPerBlock);
     m.band_count = g.bands;
-    m.max_shift = std::clamp(width / 4, 8, 160);
+    m.max_shift = std::clamp(width / kMaxShiftShare, kLeastMaxShift, kMostMaxShift);
     if (g.bands < 1) return m;
 
     const std::vector<Span> tiles = Tiles(width);

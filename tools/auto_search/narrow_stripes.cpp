@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tools/auto_search/frame_motion.h"
+#include "tools/auto_search/robust_statistics.h"
 #include "tools/auto_search/stripe_pattern.h"
 
 namespace {
@@ -139,12 +140,11 @@ bool TypicalDifference(const float* diff, const float* weight, std::size_t cells
     for (std::size_t c = 0; c < cells; ++c)
         if (weight[c] > 0) values.push_back(diff[c]);
     if (values.size() < std::size_t(kMinCells)) return false;
-    const auto middle = values.begin() + std::ptrdiff_t(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    double mu = *middle;
+    double mu = MedianOf(values);
     for (float& v : values) v = std::fabs(v - float(mu));
-    std::nth_element(values.begin(), middle, values.end());
-    const double scale = 1.4826 * *middle + 1e-4;
+    // The robust deviation, and no less than a hundredth of a percent
+    // (cells that all agree).
+    const double scale = kMadToSigma * MedianOf(values) + 1e-4;
     for (int step = 0; step < kTukeySteps; ++step) {
         double sum = 0, total = 0;
         for (std::size_t c = 0; c < cells; ++c) {
@@ -227,8 +227,7 @@ NarrowStripes LearnNarrowStripes(const std::vector<const ReducedFrame*>& frames,
     // of one half): it is left as it is.
     std::vector<double> disagreement;
     for (std::size_t i = 0; i < a.size(); ++i) disagreement.push_back(std::fabs(a[i] - b[i]));
-    std::nth_element(disagreement.begin(), disagreement.begin() + disagreement.size() / 2, disagreement.end());
-    const double limit = kMaxDisagreement * 1.4826 * disagreement[disagreement.size() / 2];
+    const double limit = kMaxDisagreement * kMadToSigma * MedianOf(disagreement);
     for (std::size_t x = 0; x < top.size(); ++x)
         if (std::fabs(top[x] - bottom[x]) > limit) n.log_gain[x] = 0;
     n.depth_percent = RmsPercent(n.log_gain);

@@ -242,15 +242,24 @@ void ScoreRuns(const ScoreInput& input, const Columns& c, int frames, double fra
 }
 }  // namespace
 
+namespace {
+// In a frame at least kStrideWidth wide, every run is scored first on every
+// 4th column (the rms over a quarter of the columns ranks them well
+// enough); the runs within kRescoredShare of the best of these, at most
+// kMostRescored, are scored again on every column. Of the runs within
+// kNearBest of the best, the longest is chosen.
+constexpr int kStrideWidth = 512;
+constexpr int kStride = 4;
+constexpr double kRescoredShare = 1.3;
+constexpr std::size_t kMostRescored = 32;
+constexpr double kNearBest = 1.1;
+}  // namespace
+
 RangeScore BestRange(const ScoreInput& input, int frames) {
-    constexpr double kNearBest = 1.1;
     RangeScore best;
     const std::vector<const ReducedFrame*> seen = FramesBefore(*input.frames, frames);
     if (seen.empty()) return best;
-    // Every run is scored on every 4th column (the rms over a quarter of
-    // the columns ranks them well enough); the runs within 1.3 times the
-    // best of these are scored again on every column.
-    const int stride = input.width >= 512 ? 4 : 1;
+    const int stride = input.width >= kStrideWidth ? kStride : 1;
     struct Run {
         int b0, b1;
         double residual;
@@ -262,9 +271,9 @@ RangeScore BestRange(const ScoreInput& input, int frames) {
     std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.residual < b.residual; });
     if (stride > 1) {
         const Columns all = PackColumns(input, seen, 1, frames);
-        const double limit = 1.3 * runs[0].residual;  // rescored: at most 32 of them
+        const double limit = kRescoredShare * runs[0].residual;
         std::vector<Run> rescored;
-        for (std::size_t i = 0; i < runs.size() && i < 32 && runs[i].residual <= limit; ++i) {
+        for (std::size_t i = 0; i < runs.size() && i < kMostRescored && runs[i].residual <= limit; ++i) {
             const double r = BlocksResidual(input, all, runs[i].b0, runs[i].b1, frames, double(seen.size()));
             if (r >= 0) rescored.push_back({runs[i].b0, runs[i].b1, r});
         }

@@ -1,5 +1,7 @@
 #include "tools/auto_search/stripe_pattern.h"
 
+#include "tools/auto_search/robust_statistics.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,6 +16,17 @@ constexpr double kMinCoveredShare = 0.9;
 // of the columns.
 constexpr double kMinEquations = 2;
 constexpr double kMinSharedShare = 0.5;
+
+// Every gain is pulled towards 0 by this share of the equations' mean
+// weight on a column: enough to fix the constant and to leave at 0 what
+// the shifts cannot tell, far too little to bend what they tell.
+constexpr double kPull = 1e-3;
+// An equation misfitting by more than this many robust standard deviations
+// is left out of the second fit (a still object, a clipped or occluded
+// spot); a match whose equations misfit by more than this many times the
+// median match's is left out (a tile where part of the scene stands still).
+constexpr double kMaxMisfit = 4;
+constexpr double kMaxMatchMisfit = 2.5;
 
 // Which equations a fit uses: all, or one half of the evidence: the top or
 // bottom half of the bands, the earlier or later half of the frames, the
@@ -165,8 +178,7 @@ std::vector<double> Solve(const Normal& n, const std::vector<double>* start = nu
     const std::size_t width = std::size_t(n.Width());
     const std::vector<double>& rhs = n.Rhs();
     std::vector<double> s(width, 0), r = rhs, q(width), z(width);
-    // The pull: a thousandth of the equations' mean weight on a column.
-    const double lambda = 1e-3 * std::max(n.Total(), 1.0) / double(width);
+    const double lambda = kPull * std::max(n.Total(), 1.0) / double(width);
     std::vector<double> inverse(width);
     for (std::size_t x = 0; x < width; ++x) inverse[x] = 1 / (n.Diagonal(x) + lambda);
     double bb = 0;
@@ -215,9 +227,7 @@ double TypicalMisfit(const Motion& m, const std::vector<Match>& matches, Half h,
             ForEachEquation(m, match, [&](const Equation& e) {
                 if (e.x % 4 == 0) misfits.push_back(std::fabs(e.observed - Model(s, e)));
             });
-    if (misfits.empty()) return 0;
-    std::nth_element(misfits.begin(), misfits.begin() + misfits.size() / 2, misfits.end());
-    return misfits[misfits.size() / 2];
+    return MedianOf(misfits);
 }
 
 // A fit of the matches' equations: the log gains, the misfit beyond which
@@ -228,12 +238,12 @@ struct Fit {
     std::vector<double> count;
 };
 
-// A fit, then again without the equations beyond 4 standard deviations of
-// a gaussian misfit (1.4826 × the median).
+// A fit, then again without the equations beyond kMaxMisfit robust
+// standard deviations of the typical misfit.
 Fit FitRobustly(const Motion& m, const std::vector<Match>& matches, Half h) {
     const std::vector<double> first = Solve(BuildNormal(m, matches, h, nullptr, 0));
     Fit fit;
-    fit.limit = 4 * 1.4826 * TypicalMisfit(m, matches, h, first) + 1e-6;
+    fit.limit = kMaxMisfit * kMadToSigma * TypicalMisfit(m, matches, h, first) + 1e-6;
     const Normal n = BuildNormal(m, matches, h, &first, fit.limit);
     fit.count = n.Count();
     fit.log_gain = Solve(n, &first);
@@ -286,14 +296,13 @@ std::vector<Match> ConsistentMatches(const Motion& m, const std::vector<Match>& 
     }
     if (rms.empty()) return {};
     std::vector<double> sorted = rms;
-    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
-    // Beyond 2.5 times the median misfit a match is left out; below, it
-    // weighs the less the more it misfits (a tile where a still part pulls
-    // the shift a little).
-    const double median = sorted[sorted.size() / 2];
+    // Beyond kMaxMatchMisfit times the median misfit a match is left out;
+    // below, it weighs the less the more it misfits (a tile where a still
+    // part pulls the shift a little).
+    const double median = MedianOf(sorted);
     std::vector<Match> kept;
     for (std::size_t i = 0; i < matches.size(); ++i)
-        if (rms[i] <= 2.5 * median) {
+        if (rms[i] <= kMaxMatchMisfit * median) {
             kept.push_back(matches[i]);
             kept.back().weight = std::min(1.0, median * median / (rms[i] * rms[i]));
         }

@@ -139,12 +139,11 @@ std::string SearchKeys(int first, int last, int frames, int start) {
 
 std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves) {
     if (after <= before) return "";
-    char line[320];
+    char line[400];
     std::snprintf(line, sizeof line,
                   "--search auto: the correction %s lines %d-%d of frames %d-%d more uneven than they were (stripe "
-                  "depth %.2f %% after, %.2f %% before); nothing is written: give a range over a flat region with "
-                  "--search FIRST,LAST,FRAMES",
-                  leaves, first, last, start, start + frames - 1, after, before);
+                  "depth %.2f %% after, %.2f %% before); nothing is written: %s",
+                  leaves, first, last, start, start + frames - 1, after, before, kAutoSearchAdvice);
     return line;
 }
 
@@ -157,13 +156,15 @@ PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::in
 }
 
 std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames) {
-    if (left.left_percent <= kMaxPatternLeftShare * left.depth_percent) return "";
+    // Such gains are not clearly better than none: the pattern they leave is
+    // the picture of the searched range, carved into every frame.
+    if (left.left_percent <= kMaxResidualShare * left.depth_percent) return "";
     char line[400];
     std::snprintf(line, sizeof line,
                   "--search auto: the search over lines %d-%d of %d frame%s from frame %d would leave %.2f %% of "
                   "column pattern in the clip against its %.2f %% stripes (more than half: the gains follow the "
-                  "picture there, not the stripes); nothing is written: give a range over a flat region with "
-                  "--search FIRST,LAST,FRAMES, or search a longer clip of moving picture",
-                  first, last, frames, frames == 1 ? "" : "s", start, left.left_percent, left.depth_percent);
+                  "picture there, not the stripes); nothing is written: %s",
+                  first, last, frames, frames == 1 ? "" : "s", start, left.left_percent, left.depth_percent,
+                  kAutoSearchAdvice);
     return line;
 }

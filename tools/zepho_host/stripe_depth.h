@@ -71,15 +71,8 @@ struct PatternLeft {
 // pattern's; both 0 where there is no pattern.
 PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::int16_t* gains, int columns);
 
-// Gains that leave more than this share of the depth are refused: they
-// are not clearly better than no correction (the pattern they leave is the
-// picture of the searched range, carved into every frame). The analysis
-// refuses a range predicted to leave as much, by the same rule; this judges
-// the gains the filter actually wrote.
-inline constexpr double kMaxPatternLeftShare = 0.5;
-
 // The refusal of gains measured over lines first..last of `frames` frames
-// from frame `start` that leave more than kMaxPatternLeftShare of the
+// from frame `start` that leave more than kMaxResidualShare of the
 // depth, or "" when they do not.
 std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames);
 

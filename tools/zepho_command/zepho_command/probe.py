@@ -117,10 +117,6 @@ class VideoInfo:
     def subtitles(self):
         return self.count("subtitle")
 
-    @property
-    def attachments(self):
-        return self.count("attachment")
-
 
 def _fraction(text):
     try:
