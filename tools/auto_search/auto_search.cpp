@@ -8,42 +8,13 @@
 #include "cpu/cpu_features.h"
 #include "search/column_gain_rule.h"
 #include "tools/auto_search/frame_motion.h"
+#include "tools/auto_search/frame_plan.h"
 #include "tools/auto_search/luma_blocks.h"
 #include "tools/auto_search/narrow_stripes.h"
-#include "tools/auto_search/range_score.h"
-#include "tools/auto_search/robust_statistics.h"
+#include "tools/auto_search/search_range.h"
 #include "tools/auto_search/stripe_pattern.h"
 
 namespace {
-// Frames looked at: the first kHeadFrames (a flat band needs no more, and
-// they are all seen), then runs of kRunFrames consecutive frames spread
-// evenly over the clip (so that motion is seen frame to frame everywhere),
-// at most kMaxFrames in all and within kMemoryBudget bytes of reductions.
-// Of them, at most kLearnFrames keep their 4-line rows and are learnt
-// from: the first kLearnHead, then whole runs spread evenly. In a frame
-// wider than kLearnWidth fewer, as many as kLearnFrames × kLearnWidth
-// columns (at least kLeastLearnt frames): the work of learning grows with
-// the columns, and a wide frame's bands are high, each of its columns
-// averaged over as many more lines (13 frames at 1080p).
-constexpr int kHeadFrames = 16;
-constexpr int kRunFrames = 4;
-constexpr int kMaxFrames = 96;
-constexpr int kLearnFrames = 32;
-constexpr int kLearnWidth = 768;
-constexpr int kLeastLearnt = 8;
-constexpr int kLearnHead = 8;
-constexpr double kMemoryBudget = 64.0 * 1024 * 1024;
-// The few frame counts tried first (a flat band needs no more); many
-// frames are the whole clip, its first half and its first quarter.
-constexpr int kFewFrames[] = {1, 4, 16};
-// A search over more frames than this divides each pixel's luma by so much
-// that little of it is left above the truncation (4080 ÷ 512 < 8 levels).
-constexpr int kMostFrames = 512;
-// Lines this close to the top or bottom of the frame are never chosen.
-constexpr int kEdgeLines = 8;
-// A flat band's range keeps this many lines away from its blocks' ends,
-// where the picture next to a band bleeds in.
-constexpr int kBandMargin = 2;
 // Stripes shallower than this (rms, percent) are not worth correcting;
 // deeper than this, they are no camera's but the scene's own columns.
 constexpr double kMinDepthPercent = 0.2;
@@ -58,9 +29,6 @@ constexpr double kMaxDepthPercent = 15;
 constexpr double kSureMotionShare = 0.25;
 constexpr double kSureMotionPercent = 0.35;
 constexpr double kSurePictureShare = 0.25;
-// A range over few frames is preferred while it leaves no more than this
-// much above the best many-frame range.
-constexpr double kFlatPreference = 1.1;
 // A range's predicted residual holds the learnt pattern's own error e
 // besides what the search there leaves, r: it is about √(r² + e²). The
 // search is chosen where it leaves no more than the learnt pattern, r ≤ e,
@@ -73,12 +41,6 @@ constexpr double kSearchPreference = 1.4142135623730951;
 // uncertainty underrates by as much as 2.5 times: there the search is
 // chosen where its prediction is at most 2.5 times that uncertainty.
 constexpr double kFlatBandPreference = 2.5;
-// Lines are flat in the picture where their rows differ from one another,
-// once their mean difference is taken away, by at most this (rms over the
-// columns, percent; the median over the row pairs of the frames learnt
-// from): noise, not detail.
-constexpr double kFlatRowsPercent = 2;
-
 // The 32-bit build's analysis is compiled for SSE2 (every x86-64 processor
 // has it): the processor must have it, whatever the mask that forces the
 // filter's paths off.
@@ -89,58 +51,19 @@ std::string Percent(double v) {
     std::snprintf(text, sizeof text, "%.2f %%", v);
     return text;
 }
-
-std::string Lines(int first, int last) { return "lines " + std::to_string(first) + "-" + std::to_string(last); }
 }  // namespace
 
 struct AutoSearch::State {
     int width = 0, height = 0, bits = 8, available = 0;
     bool sse2 = true;
-    std::vector<int> wanted;  // increasing
-    std::vector<int> learnt;  // increasing, a subset of wanted
+    FramePlan plan;
     std::vector<ReducedFrame> frames;
+
+    ClipLook Look() const { return {&frames, width, height, bits, available}; }
 };
 
 AutoSearch::AutoSearch() : state_(new State) {}
 AutoSearch::~AutoSearch() { delete state_; }
-
-namespace {
-// Frames first .. first + count − 1 of a run, cut at `end`.
-void AddRun(std::vector<int>& to, int first, int count, int end) {
-    for (int f = first; f < std::min(first + count, end); ++f)
-        if (to.empty() || f > to.back()) to.push_back(f);
-}
-
-// The frames to look at, `count` of `available`: the head, then runs spread
-// evenly, the last run ending at the last frame.
-std::vector<int> PlanFrames(int available, int count) {
-    std::vector<int> wanted;
-    const int head = std::min(count, kHeadFrames);
-    AddRun(wanted, 0, head, available);
-    const int runs = (count - head) / kRunFrames;
-    for (int i = 0; i < runs; ++i) {
-        const int end = head + int(std::lround(double(i + 1) * (available - head) / runs));
-        AddRun(wanted, std::max(head, end - kRunFrames), kRunFrames, available);
-    }
-    return wanted;
-}
-
-// The frames learnt from, `count` of the wanted: the head's first, then
-// whole runs spread evenly over the rest.
-std::vector<int> PlanLearnt(const std::vector<int>& wanted, int count) {
-    if (int(wanted.size()) <= count) return wanted;
-    std::vector<int> learnt(wanted.begin(), wanted.begin() + std::min(count, kLearnHead));
-    const std::vector<int> rest(wanted.begin() + kLearnHead, wanted.end());
-    const int runs = (count - int(learnt.size())) / kRunFrames;
-    for (int i = 0; i < runs; ++i) {
-        const std::size_t at = std::size_t(std::lround(double(i + 0.5) * double(rest.size()) / runs));
-        const std::size_t from = std::min(at - std::min<std::size_t>(at, kRunFrames / 2), rest.size() - kRunFrames);
-        for (std::size_t k = from; k < from + kRunFrames; ++k)
-            if (rest[k] > learnt.back()) learnt.push_back(rest[k]);
-    }
-    return learnt;
-}
-}  // namespace
 
 void AutoSearch::Begin(int width, int height, int bits, int frames_available) {
     State& s = *state_;
@@ -151,25 +74,18 @@ void AutoSearch::Begin(int width, int height, int bits, int frames_available) {
     s.available = std::max(frames_available, 0);
     s.sse2 = HasSse2();
     if (!s.sse2) return;  // wants no frame, and refuses
-    // A frame's block sums, and a learnt frame's rows besides.
-    const double frame_bytes = double(BlockCount(s.height)) * s.width * 2 + 1;
-    const double row_bytes = frame_bytes * kRowsPerBlock;
-    const int by_width = std::max(kLeastLearnt, kLearnFrames * kLearnWidth / std::max(s.width, 1));
-    const int learn = std::clamp(int(0.5 * kMemoryBudget / row_bytes), 2, std::min(kLearnFrames, by_width));
-    const double left = kMemoryBudget - learn * row_bytes;
-    const int count = std::min(s.available, std::clamp(int(left / frame_bytes), kHeadFrames, kMaxFrames));
-    s.wanted = PlanFrames(s.available, count);
-    s.learnt = PlanLearnt(s.wanted, learn);
+    s.plan = PlanFrames(s.width, s.height, s.available);
 }
 
 bool AutoSearch::Wants(int frame) const {
-    return std::binary_search(state_->wanted.begin(), state_->wanted.end(), frame);
+    const std::vector<int>& wanted = state_->plan.wanted;
+    return std::binary_search(wanted.begin(), wanted.end(), frame);
 }
 
 void AutoSearch::Add(int frame, const LumaPlane& luma) {
     State& s = *state_;
     if (!Wants(frame) || luma.width != s.width || luma.height != s.height || !luma.samples) return;
-    const bool learn = std::binary_search(s.learnt.begin(), s.learnt.end(), frame);
+    const bool learn = std::binary_search(s.plan.learnt.begin(), s.plan.learnt.end(), frame);
     s.frames.push_back(ReduceFrame(luma, frame, learn));
 }
 
@@ -218,18 +134,6 @@ Learnt LearnStripes(const std::vector<ReducedFrame>& frames, int width) {
     return l;
 }
 
-// The best range over each of these frame counts.
-RangeScore BestOver(const ScoreInput& input, const std::vector<int>& counts) {
-    RangeScore best;
-    for (int count : counts) {
-        const RangeScore r = BestRange(input, count);
-        if (r.found && (!best.found || r.residual_percent < best.residual_percent)) best = r;
-    }
-    return best;
-}
-
-ScoreInput RangeInput(const AutoSearch::State& s, const StripePattern& pattern);
-AutoChoice RangeChoice(const AutoSearch::State& s, const ScoreInput& input, const RangeScore& best, double depth);
 }  // namespace
 
 // The refusals where the analysis cannot even start.
@@ -240,50 +144,6 @@ std::string Unfit(const AutoSearch::State& s) {
         return "with " + std::to_string(s.frames.size()) + " frame to look at, stripes cannot be told from the picture";
     if (BlockCount(s.height) < 3 || s.width < 16) return "the frame is too small to tell stripes from the picture";
     return "";
-}
-
-// The best range of the filter's own search, judged against the pattern
-// learnt from motion: the few frames of a flat band first, else many.
-RangeScore BestSearchRange(const AutoSearch::State& s, const ScoreInput& input) {
-    const int head = std::min<int>(kHeadFrames, std::min<int>(s.available, int(s.frames.size())));
-    std::vector<int> few_counts, many_counts;
-    for (int count : kFewFrames)
-        if (count <= head) few_counts.push_back(count);
-    // Many frames: the whole clip, its first half and quarter (at least 32),
-    // at most kMostFrames.
-    for (int count = std::min(s.available, kMostFrames); count > kHeadFrames && count >= 32; count /= 2)
-        if (many_counts.size() < 3) many_counts.push_back(count);
-    const RangeScore few = BestOver(input, few_counts);
-    const RangeScore many = BestOver(input, many_counts);
-    const bool few_wins =
-        few.found && (!many.found || few.residual_percent <= kFlatPreference * many.residual_percent);
-    return few_wins ? few : many;
-}
-
-// Whether the range's lines are flat in the picture: the log levels of each
-// row pair of the range, in the frames learnt from among the range's, differ
-// by about the same in every column.
-bool FlatInThePicture(const std::vector<ReducedFrame>& frames, int width, const RangeScore& range) {
-    std::vector<double> unevenness;
-    const int first_row = range.first_block * kRowsPerBlock, last_row = range.last_block * kRowsPerBlock + 3;
-    for (const ReducedFrame& f : frames) {
-        if (f.rows.empty() || f.frame >= range.frames) continue;
-        for (int r = first_row; r < last_row; ++r) {
-            const std::uint16_t* upper = f.rows.data() + std::size_t(r) * width;
-            const std::uint16_t* lower = upper + width;
-            double sum = 0, squares = 0, n = 0;
-            for (int x = 0; x < width; ++x) {
-                const RowLog a = LogOfRow(upper[x]), b = LogOfRow(lower[x]);
-                if (!a.usable || !b.usable) continue;
-                const double d = double(b.value) - a.value;
-                sum += d;
-                squares += d * d;
-                n += 1;
-            }
-            if (n * 2 >= width) unevenness.push_back(100 * std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))));
-        }
-    }
-    return !unevenness.empty() && MedianOf(unevenness) <= kFlatRowsPercent;
 }
 
 AutoChoice LearntChoice(GainSource source, const std::vector<double>& log_gain, double depth, double uncertainty) {
@@ -338,12 +198,10 @@ AutoChoice RefuseUnsure(const Learnt& l) {
 // own error, else the pattern itself.
 AutoChoice ChooseWithMotion(const AutoSearch::State& s, const Learnt& l) {
     const StripePattern& m = l.motion;
-    const ScoreInput input = RangeInput(s, m);
-    const RangeScore best = BestSearchRange(s, input);
-    const double preference =
-        best.found && FlatInThePicture(s.frames, s.width, best) ? kFlatBandPreference : kSearchPreference;
-    AutoChoice c = best.found && best.residual_percent <= preference * m.uncertainty_percent
-                       ? RangeChoice(s, input, best, m.depth_percent)
+    const SearchRange best = BestSearchRange(s.Look(), m);
+    const double preference = best.flat_in_picture ? kFlatBandPreference : kSearchPreference;
+    AutoChoice c = best.score.found && best.score.residual_percent <= preference * m.uncertainty_percent
+                       ? SearchChoice(s.Look(), m, best.score)
                        : LearntChoice(GainSource::kMotion, m.log_gain, m.depth_percent, m.uncertainty_percent);
     c.pattern = RelativeGains(m.log_gain);
     c.pattern_uncertainty_percent = m.uncertainty_percent;
@@ -375,47 +233,6 @@ AutoChoice AutoSearch::Choose() {
     }
     return c;
 }
-
-namespace {
-ScoreInput RangeInput(const AutoSearch::State& s, const StripePattern& pattern) {
-    ScoreInput input;
-    input.frames = &s.frames;
-    input.width = s.width;
-    input.blocks = BlockCount(s.height);
-    input.first_usable = (kEdgeLines + kBlockLines - 1) / kBlockLines;
-    input.last_usable = std::min(input.blocks - 1, (s.height - kEdgeLines - kBlockLines) / kBlockLines);
-    for (double g : pattern.log_gain) input.stripe_gain.push_back(std::exp(g));
-    input.depth_percent = pattern.depth_percent;
-    // The host's 12-bit scale: a sample of fewer bits is shifted up to it.
-    input.sample_step = 1 << ShiftUp(s.bits);
-    return input;
-}
-
-AutoChoice RangeChoice(const AutoSearch::State& s, const ScoreInput& input, const RangeScore& best, double depth) {
-    // A flat band: its picture alone, in one frame, would already leave
-    // less than half the stripes (whatever number of frames averages out
-    // the noise); else the range relies on many frames of moving picture.
-    const double one_frame = PredictRange(input, best.first_block, best.last_block, 1);
-    const bool flat = one_frame >= 0 && one_frame <= kMaxResidualShare * depth;
-    int first = best.first_block * kBlockLines, last = best.last_block * kBlockLines + kBlockLines - 1;
-    TrimRange(s.frames, s.width, best.frames, first, last);
-    const int margin = flat && last - first >= 4 * kBandMargin ? kBandMargin : 0;
-    AutoChoice c;
-    c.found = true;
-    c.source = GainSource::kSearch;
-    c.first = first + margin;
-    c.last = last - margin;
-    c.frames = best.frames;
-    c.start = 0;
-    c.reason = flat ? AutoReason::kFlatBand : AutoReason::kManyFrames;
-    c.stripe_depth_percent = depth;
-    c.expected_residual_percent = best.residual_percent;
-    c.why = flat ? "flat band: " + Lines(c.first, c.last) + " are the same across the width"
-                 : "many frames: the moving picture of frames 0-" + std::to_string(c.frames - 1) +
-                       " averages out over " + Lines(c.first, c.last);
-    return c;
-}
-}  // namespace
 
 std::vector<std::int16_t> GainsUndoing(const std::vector<double>& pattern) {
     double mean = 0;
