@@ -63,6 +63,14 @@ using CurrentFrameService = std::int32_t(ZEPHO_CDECL*)(EditHandle);
 using FileInfoService = std::int32_t(ZEPHO_CDECL*)(EditHandle, FileInfoRecord*);
 using SystemInfoService = std::int32_t(ZEPHO_CDECL*)(EditHandle, SystemInfoRecord*);
 
+// The service slots the filter uses.
+enum ServiceSlot : int {
+    kFrameImageSlot = 0,
+    kCurrentFrameSlot = 6,
+    kFileInfoSlot = 23,
+    kSystemInfoSlot = 40,
+};
+
 // The host's table of services: slot n is the function pointer at byte 4n.
 struct HostServiceTable {
     FrameImageService frame_image;  // slot 0: line 0 of frame (number + offset)
@@ -73,6 +81,10 @@ struct HostServiceTable {
     void* slots24_39[16];
     SystemInfoService system_info;  // slot 40
 };
+static_assert(offsetof(HostServiceTable, frame_image) == kFrameImageSlot * sizeof(void*));
+static_assert(offsetof(HostServiceTable, current_frame) == kCurrentFrameSlot * sizeof(void*));
+static_assert(offsetof(HostServiceTable, file_info) == kFileInfoSlot * sizeof(void*));
+static_assert(offsetof(HostServiceTable, system_info) == kSystemInfoSlot * sizeof(void*));
 
 struct FilterTable;
 using ProcessFrameEntry = std::int32_t(ZEPHO_CDECL*)(FilterTable*, ProcessingRecord*);

@@ -12,20 +12,16 @@ namespace {
 // Set from the moment a search finds a video open until it returns.
 constinit std::int32_t searchBusy = 0;
 
-// Lines 0..15 and height-16..height-1 are left out by default.
-constexpr std::int32_t kDefaultFirstLine = 16;
-constexpr std::int32_t kDefaultMarginBelow = 17;
-
 std::int32_t RunSearch(void* window, EditHandle edit, FilterTable* table, const SystemInfoRecord& system,
                        const FileInfoRecord& file) {
-    SetIntSlot(0, kDefaultFirstLine);
-    SetIntSlot(1, file.height - kDefaultMarginBelow);
-    SetIntSlot(2, 1);
+    SetIntSlot(kFirstLineSlot, kDefaultFirstLine);
+    SetIntSlot(kLastLineSlot, file.height - kDefaultMarginBelow);
+    SetIntSlot(kFramesSlot, 1);
     if (ShowBoundDialog("ZEPHO", nullptr, static_cast<HWND>(window), static_cast<HINSTANCE>(table->instance)) != 1)
         return 0;
-    std::int32_t first = GetIntSlot(0);
-    std::int32_t last = GetIntSlot(1);
-    const std::int32_t frames = GetIntSlot(2);
+    std::int32_t first = GetIntSlot(kFirstLineSlot);
+    std::int32_t last = GetIntSlot(kLastLineSlot);
+    const std::int32_t frames = GetIntSlot(kFramesSlot);
     if (first > last) std::swap(first, last);
 
     // The estimation reads every line of the range: keep it within the

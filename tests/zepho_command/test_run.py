@@ -77,19 +77,22 @@ class ReportFigures(unittest.TestCase):
     def test_range_from_the_host_summary_first(self):
         summary = ["zepho-host: 50 frames 320x240 4:2:0, ...; search at frame 3 (dialog offered 16,223,1, "
                    "confirmed 235,204,5): gain table replaced; 320 columns measured",
-                   "zepho-host: result source=search first=235 last=204 frames=5 start=3"]
+                   "zepho-host: result source=search first=235 last=204 frames=5 start=3 dialog=16,223,1"]
         self.assertEqual(searched_range(summary, (1, 2, 3, 0), 240)[:4], (204, 235, 5, 3))
         # Gains learnt from the clip: no range was searched; the report's
-        # figures are for the dialog's default lines, and it says why.
-        learnt = ["zepho-host: 50 frames ...", "zepho-host: result source=picture depth=3.100 uncertainty=0.4 expected=0.4"]
+        # figures are for the lines the dialog offers first, and it says why.
+        learnt = ["zepho-host: 50 frames ...",
+                  "zepho-host: result source=picture depth=3.100 uncertainty=0.4 expected=0.4 dialog=16,223,1"]
         first, last, frames, start, how = searched_range(learnt, None, 240)
         self.assertEqual((first, last, frames, start), (16, 223, 1, 0))
         self.assertIn("narrow stripes learnt from the picture", how)
         self.assertEqual(searched_range(["zepho-host: 5 frames; no search"], (9, 4, 2, 1), 240)[:4], (4, 9, 2, 1))
-        self.assertEqual(searched_range([], None, 240, searched=False)[:4], (16, 223, 1, 0))
-        self.assertEqual(searched_range([], None, 20, searched=False)[:4], (0, 19, 1, 0))
-        # --search auto with a summary that names no range: said so, not taken for "no search"
-        self.assertIn("does not say", searched_range(["zepho-host: 5 frames"], None, 240)[4])
+        loaded = ["zepho-host: 5 frames; no search", "zepho-host: result source=gains dialog=16,3,1"]
+        self.assertEqual(searched_range(loaded, None, 20, searched=False)[:4], (3, 16, 1, 0))
+        # A summary that names no lines: said so, and the whole frame.
+        first, last, frames, start, how = searched_range(["zepho-host: 5 frames"], None, 240)
+        self.assertEqual((first, last, frames, start), (0, 239, 1, 0))
+        self.assertIn("does not say", how)
 
     def test_clamp(self):
         # first, last, frames, start, height, total frames -> within the clip

@@ -14,12 +14,12 @@ namespace {
 // runs spread evenly. In a frame wider than kLearnWidth fewer, as many as
 // kLearnFrames × kLearnWidth columns (at least kLeastLearnt frames): the
 // work of learning grows with the columns, and a wide frame's bands are
-// high, each of its columns averaged over as many more lines (13 frames at
+// high, each of its columns averaged over as many more lines (10 frames at
 // 1080p).
 constexpr int kRunFrames = 4;
 constexpr int kMaxFrames = 96;
 constexpr int kLearnFrames = 32;
-constexpr int kLearnWidth = 768;
+constexpr int kLearnWidth = 640;
 constexpr int kLeastLearnt = 8;
 constexpr int kLearnHead = 8;
 constexpr double kMemoryBudget = 64.0 * 1024 * 1024;

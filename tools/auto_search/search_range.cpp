@@ -9,17 +9,11 @@
 #include "tools/auto_search/robust_statistics.h"
 
 namespace {
-// The few frame counts tried first (a flat band needs no more); many
-// frames are the whole clip, its first half and its first quarter (at
-// least kLeastManyFrames).
+// The frame counts tried: a flat band needs no more than a few frames to
+// average out its noise. (Many frames of moving picture would average out
+// the scene too, but never as well as the pattern learnt from that motion,
+// put into the gain block.)
 constexpr int kFewFrames[] = {1, 4, 16};
-constexpr int kLeastManyFrames = 32;
-// A search over more frames than this divides each pixel's luma by so much
-// that little of it is left above the truncation (4080 ÷ 512 < 8 levels).
-constexpr int kMostFrames = 512;
-// A range over few frames is preferred while it leaves no more than this
-// much above the best many-frame range.
-constexpr double kFlatPreference = 1.1;
 // Lines this close to the top or bottom of the frame are never chosen.
 constexpr int kEdgeLines = 8;
 // A flat band's range keeps this many lines away from its blocks' ends,
@@ -87,18 +81,11 @@ std::string Lines(int first, int last) { return "lines " + std::to_string(first)
 SearchRange BestSearchRange(const ClipLook& clip, const StripePattern& pattern) {
     const ScoreInput input = RangeInput(clip, pattern);
     const int head = std::min({kHeadFrames, clip.available, int(clip.frames->size())});
-    std::vector<int> few_counts, many_counts;
+    std::vector<int> counts;
     for (int count : kFewFrames)
-        if (count <= head) few_counts.push_back(count);
-    for (int count = std::min(clip.available, kMostFrames); count > kHeadFrames && count >= kLeastManyFrames;
-         count /= 2)
-        if (many_counts.size() < 3) many_counts.push_back(count);
-    const RangeScore few = BestOver(input, few_counts);
-    const RangeScore many = BestOver(input, many_counts);
-    const bool few_wins =
-        few.found && (!many.found || few.residual_percent <= kFlatPreference * many.residual_percent);
+        if (count <= head) counts.push_back(count);
     SearchRange best;
-    best.score = few_wins ? few : many;
+    best.score = BestOver(input, counts);
     best.flat_in_picture = best.score.found && FlatInThePicture(*clip.frames, clip.width, best.score);
     return best;
 }

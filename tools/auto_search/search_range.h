@@ -25,7 +25,7 @@ struct SearchRange {
     bool flat_in_picture = false;
 };
 
-// The best range: the few frames of a flat band first, else many.
+// The best range of lines over the first 1, 4 or 16 frames.
 SearchRange BestSearchRange(const ClipLook& clip, const StripePattern& pattern);
 
 // The range as a choice (source kSearch): its lines trimmed of what is too

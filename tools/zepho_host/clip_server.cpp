@@ -307,10 +307,10 @@ bool TakeNextFrame(std::vector<std::uint8_t>& planes) {
 
 const HostServiceTable* ClipServices() {
     FillStubs(serviceSlots, std::make_integer_sequence<int, kServiceSlots>());
-    serviceSlots[0] = reinterpret_cast<void*>(&FrameImage);
-    serviceSlots[6] = reinterpret_cast<void*>(&CurrentFrame);
-    serviceSlots[23] = reinterpret_cast<void*>(&FileInfo);
-    serviceSlots[40] = reinterpret_cast<void*>(&SystemInfo);
+    serviceSlots[kFrameImageSlot] = reinterpret_cast<void*>(&FrameImage);
+    serviceSlots[kCurrentFrameSlot] = reinterpret_cast<void*>(&CurrentFrame);
+    serviceSlots[kFileInfoSlot] = reinterpret_cast<void*>(&FileInfo);
+    serviceSlots[kSystemInfoSlot] = reinterpret_cast<void*>(&SystemInfo);
     return reinterpret_cast<const HostServiceTable*>(serviceSlots);
 }
 

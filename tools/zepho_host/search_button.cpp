@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "dialog/bound_dialog.h"
+#include "plugin/filter_window_proc.h"
 #include "tools/dialog_autopilot/dialog_autopilot.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/host_failure.h"
@@ -12,8 +14,10 @@
 #include "tools/zepho_host/plugin_module.h"
 
 namespace {
-constexpr int kSearchCommand = 12004;
-constexpr int kFirstLineField = 32000;  // then last line, then frames
+// The dialog's fields, as the plug-in binds them: the first line, then the
+// last line, then the frames.
+constexpr int kFirstLineField = kIntSlotBase + kFirstLineSlot;
+static_assert(kLastLineSlot == kFirstLineSlot + 1 && kFramesSlot == kFirstLineSlot + 2);
 
 // What the autopilot's last step needs: the values to type, and where the
 // confirmed ones go.
@@ -81,7 +85,7 @@ SearchOutcome PressSearchButton(FilterTable* table, const Options& o) {
     HANDLE thread = watchdog.done ? CreateThread(nullptr, 0, WatchSearch, nullptr, 0, nullptr) : nullptr;
     if (!thread) Fail(kExitSearch, "cannot start the search's watchdog: " + SystemMessage(GetLastError()));
 
-    outcome.result = table->window_proc(owner, WM_COMMAND, kSearchCommand, 0, ClipEdit(), table);
+    outcome.result = table->window_proc(owner, WM_COMMAND, kSearchButtonCommand, 0, ClipEdit(), table);
 
     SetEvent(watchdog.done);
     WaitForSingleObject(thread, INFINITE);

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "host_api/host_records.h"
+#include "plugin/filter_window_proc.h"
 #include "tools/zepho_host/auto_range.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/gain_block.h"
@@ -263,14 +264,16 @@ std::string Summary(FilterTable* table, const Options& o, const RunRecord& run) 
     const ServiceLog& log = ClipServiceLog();
     for (int i = 0; i < 64; ++i)
         if (log.stub_calls[i]) summary += "; unserved slot " + std::to_string(i) + " called";
-    // The result in keys and values, for scripts: where the gains came from
-    // and, from a search, its range.
+    // The result in keys and values, for scripts: where the gains came from,
+    // from a search its range, and the lines the dialog offers first.
     const int* confirmed = run.search.confirmed;
     summary += "\nzepho-host: result " +
                (o.automatic ? AutoChoiceKeys(automatic.choice)
                 : o.search  ? SearchKeys(confirmed[0], confirmed[1], confirmed[2], run.typed.start)
                 : !o.gains.empty() ? std::string("source=gains")
                                    : std::string("source=table"));
+    summary += " dialog=" + std::to_string(kDefaultFirstLine) + "," +
+               std::to_string(ClipFormat().height - kDefaultMarginBelow) + ",1";
     return summary;
 }
 

@@ -31,24 +31,25 @@ def host_result(summary_lines):
 def searched_range(summary_lines, explicit, height, searched=True):
     """(first, last, frames, start, how): the lines and frames the search
     measured, from zepho-host's result line, else the range given by hand,
-    else the dialog's default range on frame 0 (gains learnt or loaded, or a
-    summary that does not say which range the host chose)."""
+    else the lines the plug-in's dialog offers first (gains learnt or
+    loaded), as the result line gives them, on frame 0; the whole frame
+    where the summary says none of it."""
     result = host_result(summary_lines)
     if result.get("source") == "search" and all(k in result for k in ("first", "last", "frames", "start")):
         first, last = sorted((int(result["first"]), int(result["last"])))
         return first, last, int(result["frames"]), int(result["start"]), "searched"
-    if result.get("source") in _LEARNT:
-        first, last = (16, height - 17) if height > 33 else (0, height - 1)
-        return first, last, 1, 0, f"no search ({_LEARNT[result['source']]}): the dialog's default lines on frame 0"
-    if explicit:
+    if explicit and result.get("source") not in _LEARNT:
         first, last, frames, start = explicit
         first, last = sorted((first, last))
         return first, last, frames, start, "searched"
-    first, last = (16, height - 17) if height > 33 else (0, height - 1)
+    if "dialog" not in result:
+        return 0, height - 1, 1, 0, "the host's summary does not say which lines it took: the whole frame 0"
+    first, last = sorted(int(v) for v in result["dialog"].split(",")[:2])
+    if result.get("source") in _LEARNT:
+        return first, last, 1, 0, f"no search ({_LEARNT[result['source']]}): the dialog's first lines on frame 0"
     if searched:
-        return (first, last, 1, 0,
-                "the host's summary does not say which range it chose: the dialog's default lines on frame 0")
-    return first, last, 1, 0, "no search (gains loaded): the dialog's default lines on frame 0"
+        return first, last, 1, 0, "the host's summary does not say which range it chose: the dialog's first lines on frame 0"
+    return first, last, 1, 0, "no search (gains loaded): the dialog's first lines on frame 0"
 
 
 def clamp_range(first, last, frames, start, height, total):
