@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/support/search_measure.h"
-#include "tools/zepho_host/stripe_depth.h"
+#include "tools/zepho_host/harm_guard.h"
 
 namespace {
 struct Case {

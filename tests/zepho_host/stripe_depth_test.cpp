@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/zepho_host/auto_summary.h"
+#include "tools/zepho_host/harm_guard.h"
 #include "tools/zepho_host/stripe_depth.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "tools/auto_search/auto_search.h"
 #include "tools/zepho_host/host_options.h"
-#include "tools/zepho_host/stripe_depth.h"
+#include "tools/zepho_host/harm_guard.h"
 
 struct AutoRange {
     AutoChoice choice;

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "tools/auto_search/auto_search.h"
 #include "tools/zepho_host/search_report.h"
 
 // Exact sums of the luma of lines first..last (inclusive, cut to the frame)
@@ -45,51 +44,6 @@ double StripeDepthPercent(const ColumnSums& sums);
 std::vector<double> CorrectedMeans(const ColumnMeasure& measure, const std::int16_t* gains, int strength);
 std::vector<double> Means(const ColumnMeasure& measure);
 
-// The refusal of a correction that leaves lines first..last of frames
-// start .. start + frames − 1 more uneven than they were (`after` above
-// `before`, in percent; `leaves`: "would leave" before the frames go
-// through the filter, "left" after), or "" when it made nothing worse.
-std::string HarmRefusal(double before, double after, int first, int last, int start, int frames, const char* leaves);
-
-// What the filter's gains leave of the stripe pattern that the analysis
-// learnt from motion (AutoChoice::pattern, p), in the whole clip rather than
-// in the searched lines alone, which the search evens out whatever it
-// chose. Corrected, column x of the clip is its clean self times p(x) ×
-// g(x) ÷ 16384, so r(x) = g(x) ÷ 16384 × p(x), scaled to a mean of 1 over
-// columns 0..columns − 1, is the column pattern it keeps: its rms deviation
-// from 1 is what the correction leaves; p's own, the depth it started from.
-// A column the estimation left at 1.0 (too dark, or its quotient above the
-// limit) keeps its stripe: r = p there. The gains are judged at full
-// strength: a partial strength only blends the clip between its input and
-// that, and leaves no more than the larger of the two. A gain below 0 counts
-// as 0; gains that leave no brightness at all leave 100 %.
-struct PatternLeft {
-    double left_percent = 0;   // rms of r − 1, in percent
-    double depth_percent = 0;  // rms of p ÷ its mean − 1, in percent
-};
-// Over the first `columns` columns (those the search measured), cut to the
-// pattern's; both 0 where there is no pattern.
-PatternLeft PatternLeftByGains(const std::vector<double>& pattern, const std::int16_t* gains, int columns);
-
-// The refusal of gains measured over lines first..last of `frames` frames
-// from frame `start` that leave more than kMaxResidualShare of the
-// depth, or "" when they do not.
-std::string PatternHarmRefusal(const PatternLeft& left, int first, int last, int start, int frames);
-
-// Where the gains came from and how sure the analysis is, in words:
-// "auto: the filter's search over lines 250-289, 5 frames from frame 0
-// (flat band: ...); stripes 3.10 % deep, learnt to within 0.05 %, 0.12 %
-// expected to remain", or "auto: the stripes learnt from the motion of the
-// picture, put into the gain block; stripes ...".
-std::string DescribeAutoChoice(const AutoChoice& choice);
-
-// The same as keys and values for scripts: "source=search depth=3.100
-// uncertainty=0.050 expected=0.120 first=250 last=289 frames=5 start=0"
-// (the range only with source=search; the other sources are motion and
-// picture).
-std::string AutoChoiceKeys(const AutoChoice& choice);
-
-// The keys of a search by hand: "source=search first=250 last=289 frames=5
-// start=0" (the range as the dialog confirmed it).
-std::string SearchKeys(int first, int last, int frames, int start);
-const char* SourceKey(GainSource source);
+// The rms deviation from 1, in percent, of v scaled to a mean of 1; 100
+// when its mean is not above 0.
+double RmsOfScaledPercent(const std::vector<double>& v);

@@ -38,6 +38,8 @@
 #include "tools/zepho_host/plugin_module.h"
 #include "tools/zepho_host/search_button.h"
 #include "tools/zepho_host/search_report.h"
+#include "tools/zepho_host/auto_summary.h"
+#include "tools/zepho_host/harm_guard.h"
 #include "tools/zepho_host/stripe_depth.h"
 #include "tools/y4m/y4m.h"
 
