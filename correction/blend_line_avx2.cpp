@@ -13,25 +13,11 @@
 // in the cache.)
 //
 // The components past the last whole step go by single vectors read with
-// the component row, and a line of 16 or more components ends with one
-// vector laid over its last 16, worked out from the values before any store
-// and written last (where it overlaps, it writes the same bits); a shorter
-// line goes to the SSE2 kernels.
-#include <immintrin.h>
-
+// the component row (WordLanes::FinishLine); a line shorter than 16
+// components goes to the SSE2 kernels.
 #include "correction/blend_line_tmpl.h"
 
 namespace {
-template <class Op>
-inline __m256i Apply(const Op& op, const std::int16_t* line, const std::int16_t* multipliers) {
-    return op(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(line)),
-              _mm256_loadu_si256(reinterpret_cast<const __m256i*>(multipliers)));
-}
-
-inline void Store(std::int16_t* line, __m256i value) {
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(line), value);
-}
-
 // Vector k of a step covers components 16k..16k+15, whose luminances belong
 // to pixels 16k / 3 .. (16k + 15) / 3 of the step: 0..5, 6..10, 11..15. The
 // 8 gains loaded for it start at pixel 0, 4 and 8.
@@ -62,57 +48,50 @@ constexpr StepTables kStepTables = MakeStepTables();
 
 // The multipliers of vector k of a step from the step's gains.
 template <int k>
-inline __m256i StepMultipliers(const std::int16_t* gains) {
+inline Words16 StepMultipliers(const std::int16_t* gains) {
     const __m256i eight =
         _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(gains + kFirstGain[k])));
     const __m256i pick = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.pick[k]));
     const __m256i neutral = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kStepTables.neutral[k]));
-    return _mm256_or_si256(_mm256_shuffle_epi8(eight, pick), neutral);
+    return Words16(_mm256_or_si256(_mm256_shuffle_epi8(eight, pick), neutral));
 }
 
-template <class Op, int k>
-inline __m256i StepVector(const Op& op, const std::int16_t* line, const std::int16_t* gains) {
-    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 16 * k));
-    if constexpr (Op::kReadsMultipliers) return op(v, StepMultipliers<k>(gains));
-    else return op(v, v);
-}
-
-struct Avx2Lanes {
-    using Vector = __m256i;
-    static __m256i Splat(std::int16_t w) { return _mm256_set1_epi16(w); }
-    static __m256i MulHigh(__m256i p, __m256i q) { return _mm256_mulhi_epi16(p, q); }
-    static __m256i Times4(__m256i v) { return _mm256_slli_epi16(v, 2); }
-    static __m256i Add(__m256i p, __m256i q) { return _mm256_add_epi16(p, q); }
-    static __m256i ClearLow2(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi16(~3)); }
-
+struct Avx2Lanes : WordLanes<16> {
     static constexpr std::int32_t kShortest = 16;
     static const BlendKernels& Shorter() { return kBlendKernels_sse2; }
 
-    // count >= 16.
+    // Vector k of the step of 48 components at line.
+    template <class Op, int k>
+    static Vector StepVector(const Op& op, const std::int16_t* line, const std::int16_t* gains) {
+        const Vector v = Load(line + 16 * k);
+        if constexpr (Op::kReadsMultipliers) return op(v, StepMultipliers<k>(gains));
+        else return op(v, v);
+    }
+
+    // count >= 16. Every step stays below count - 16, where FinishLine's
+    // last vector begins.
     template <class Op>
     static void Blend(std::int16_t* line, LineMultipliers rows, std::int32_t count, const Op& op) {
         const std::int32_t last = count - 16;
-        const __m256i tail = Apply(op, line + last, rows.components + last);
         std::int32_t j = 0;
         if (count <= kRowInCache) {
             for (; j + 32 <= last; j += 32) {
-                const __m256i r0 = Apply(op, line + j, rows.components + j);
-                const __m256i r1 = Apply(op, line + j + 16, rows.components + j + 16);
+                const Vector r0 = Apply(op, line + j, rows.components + j);
+                const Vector r1 = Apply(op, line + j + 16, rows.components + j + 16);
                 Store(line + j, r0);
                 Store(line + j + 16, r1);
             }
         }
         for (; j + 48 <= last; j += 48) {
             const std::int16_t* gains = rows.gains + j / 3;
-            const __m256i r0 = StepVector<Op, 0>(op, line + j, gains);
-            const __m256i r1 = StepVector<Op, 1>(op, line + j, gains);
-            const __m256i r2 = StepVector<Op, 2>(op, line + j, gains);
+            const Vector r0 = StepVector<Op, 0>(op, line + j, gains);
+            const Vector r1 = StepVector<Op, 1>(op, line + j, gains);
+            const Vector r2 = StepVector<Op, 2>(op, line + j, gains);
             Store(line + j, r0);
             Store(line + j + 16, r1);
             Store(line + j + 32, r2);
         }
-        for (; j < last; j += 16) Store(line + j, Apply(op, line + j, rows.components + j));
-        Store(line + last, tail);
+        FinishLine(line, rows.components, j, count, op);
     }
 };
 }  // namespace

@@ -7,8 +7,6 @@
 // count mod 96 components are loaded and stored under masks, which neither
 // read nor write (nor fault on) anything past the line or the gains, so
 // every line ends in vector code.
-#include <immintrin.h>
-
 #include "correction/blend_line_tmpl.h"
 
 namespace {
@@ -46,15 +44,15 @@ private:
 
 // The multipliers of vector k, or (where the op ignores them) anything.
 template <class Op, int k>
-inline __m512i StepMultipliers(__m512i gains, const Expand& expand) {
-    if constexpr (Op::kReadsMultipliers) return expand.Vector<k>(gains);
-    else return gains;
+inline Words32 StepMultipliers(__m512i gains, const Expand& expand) {
+    if constexpr (Op::kReadsMultipliers) return Words32(expand.Vector<k>(gains));
+    else return Words32(gains);
 }
 
 template <class Op, int k>
 inline void Step(std::int16_t* line, __m512i gains, const Expand& expand, const Op& op) {
     std::int16_t* p = line + 32 * k;
-    _mm512_storeu_si512(p, op(_mm512_loadu_si512(p), StepMultipliers<Op, k>(gains, expand)));
+    _mm512_storeu_si512(p, __m512i(op(Words32(_mm512_loadu_si512(p)), StepMultipliers<Op, k>(gains, expand))));
 }
 
 template <class Op, int k>
@@ -62,17 +60,11 @@ inline void MaskedStep(std::int16_t* line, __m512i gains, std::int32_t rest, con
     const __mmask32 lanes = LowLanes(rest - 32 * k);
     if (!lanes) return;
     std::int16_t* p = line + 32 * k;
-    _mm512_mask_storeu_epi16(p, lanes, op(_mm512_maskz_loadu_epi16(lanes, p), StepMultipliers<Op, k>(gains, expand)));
+    const Words32 v = Words32(_mm512_maskz_loadu_epi16(lanes, p));
+    _mm512_mask_storeu_epi16(p, lanes, __m512i(op(v, StepMultipliers<Op, k>(gains, expand))));
 }
 
-struct Avx512Lanes {
-    using Vector = __m512i;
-    static __m512i Splat(std::int16_t w) { return _mm512_set1_epi16(w); }
-    static __m512i MulHigh(__m512i p, __m512i q) { return _mm512_mulhi_epi16(p, q); }
-    static __m512i Times4(__m512i v) { return _mm512_slli_epi16(v, 2); }
-    static __m512i Add(__m512i p, __m512i q) { return _mm512_add_epi16(p, q); }
-    static __m512i ClearLow2(__m512i v) { return _mm512_and_si512(v, _mm512_set1_epi16(~3)); }
-
+struct Avx512Lanes : WordLanes<32> {
     static constexpr std::int32_t kShortest = 0;  // the masks take every line
 
     template <class Op>

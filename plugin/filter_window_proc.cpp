@@ -2,11 +2,9 @@
 
 #include <windows.h>
 
-#include <algorithm>
-#include <utility>
-
 #include "dialog/bound_dialog.h"
 #include "search/estimate_column_gains.h"
+#include "search/search_lines.h"
 
 namespace {
 // Set from the moment a search finds a video open until it returns.
@@ -19,18 +17,10 @@ std::int32_t RunSearch(void* window, EditHandle edit, FilterTable* table, const 
     SetIntSlot(kFramesSlot, 1);
     if (ShowBoundDialog("ZEPHO", nullptr, static_cast<HWND>(window), static_cast<HINSTANCE>(table->instance)) != 1)
         return 0;
-    std::int32_t first = GetIntSlot(kFirstLineSlot);
-    std::int32_t last = GetIntSlot(kLastLineSlot);
+    const SearchLines lines = LinesToSearch(GetIntSlot(kFirstLineSlot), GetIntSlot(kLastLineSlot), file.height);
     const std::int32_t frames = GetIntSlot(kFramesSlot);
-    if (first > last) std::swap(first, last);
-
-    // The estimation reads every line of the range: keep it within the
-    // frame. A range wholly above or below the frame, or a frame without
-    // lines, leaves nothing to measure.
-    first = std::max(first, 0);
-    last = std::min(last, file.height - 1);
-    if (first > last) return 0;
-    return EstimateColumnGains(file.width, first, last, frames, edit, table->services, system.pitch);
+    if (lines.count == 0) return 0;
+    return EstimateColumnGains(file.width, lines.first, lines.last(), frames, edit, table->services, system.pitch);
 }
 }  // namespace
 

@@ -5,13 +5,12 @@
 #include <cstdio>
 
 #include "search/column_gain_rule.h"
+#include "search/search_lines.h"
 
 void ColumnMeasure::Arm(int first, int last, int frames, int width, int height) {
-    if (first > last) std::swap(first, last);
-    first = std::max(first, 0);
-    last = std::min(last, height - 1);
-    first_ = first;
-    lines_ = last >= first ? last - first + 1 : 0;
+    const SearchLines lines = LinesToSearch(first, last, height);
+    first_ = lines.first;
+    lines_ = lines.count;
     frames_ = frames;
     sums_.assign(std::size_t(std::max(MeasuredColumns(width), 0)), 0);
 }

@@ -5,14 +5,13 @@
 #include <cstdio>
 
 #include "search/column_gain_rule.h"
+#include "search/search_lines.h"
 #include "tools/y4m/y4m.h"
 
 void ColumnSums::Arm(int first, int last, int width, int height, int bits) {
-    if (first > last) std::swap(first, last);
-    first = std::max(first, 0);
-    last = std::min(last, height - 1);
-    first_ = first;
-    lines_ = last >= first ? last - first + 1 : 0;
+    const SearchLines lines = LinesToSearch(first, last, height);
+    first_ = lines.first;
+    lines_ = lines.count;
     width_ = width;
     bits_ = bits;
     frames_ = 0;
