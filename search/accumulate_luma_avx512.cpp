@@ -6,8 +6,6 @@
 // puts the last 10 from c over the rest. The last width mod 32 pixels are
 // loaded and added under masks, which neither read nor write (nor fault on)
 // anything past the line, so every line ends in vector code.
-#include <immintrin.h>
-
 #include "search/accumulate_luma_tmpl.h"
 
 namespace {
@@ -28,7 +26,6 @@ __m512i Widen(__m512i q) {
 
 struct Avx512Lanes {
     using Vector = __m512i;
-    static constexpr std::int32_t kPixels = 32;
 
     // Lane i of the result takes lane 3i of a:b (i < 22), then of c (i >= 22).
     static __m512i Gather(__m512i a, __m512i b, __m512i c) {
@@ -44,8 +41,6 @@ struct Avx512Lanes {
         const auto* p = reinterpret_cast<const std::int16_t*>(pixels);
         return Gather(_mm512_loadu_si512(p), _mm512_loadu_si512(p + 32), _mm512_loadu_si512(p + 64));
     }
-
-    static __m512i Splat(std::int16_t w) { return _mm512_set1_epi16(w); }
 
     // The quotient of |v| (|-32768| is 32768 as an unsigned lane), then
     // negated where v is negative.

@@ -5,14 +5,11 @@
 // words with shufps and merge the halves, and the eight lumas come out in
 // order. The last width mod 8 pixels go through the scalar path, so nothing
 // past the line is read.
-#include <emmintrin.h>
-
 #include "search/accumulate_luma_tmpl.h"
 
 namespace {
 struct Sse2Lanes : ScalarTail {
     using Vector = __m128i;
-    static constexpr std::int32_t kPixels = 8;
 
     static __m128i Load(const YcPixel* pixels) {
         const auto* p = reinterpret_cast<const __m128i*>(pixels);
@@ -28,8 +25,6 @@ struct Sse2Lanes : ScalarTail {
         const __m128i low = _mm_set1_epi32(0x0000ffff);
         return _mm_or_si128(_mm_and_si128(_mm_castps_si128(even), low), _mm_andnot_si128(low, _mm_castps_si128(odd)));
     }
-
-    static __m128i Splat(std::int16_t w) { return _mm_set1_epi16(w); }
 
     // The quotient of |v| (|-32768| is 32768 as an unsigned lane), then v's
     // sign. sign is 0 or -1, so (x ^ sign) - sign is x or -x.
