@@ -4,69 +4,32 @@
 // high lanes pixels 8..15, and three lane moves put the thirds in order.
 // Up to 12 bits the samples are scaled in the same registers, 16 columns at a
 // time; the rows take the last columns and deeper clips.
-#include <immintrin.h>
-
+#include "tools/y4m/yc_lanes_simd.h"
 #include "tools/y4m/yc_rows_simd.h"
-#include "tools/y4m/yc_shuffle_masks.h"
 
 namespace {
-using LaneShuffles = std::array<std::int8_t, 32>;
-
-constexpr LaneShuffles BothLanes(const ByteShuffle& mask) {
-    LaneShuffles both{};
-    for (int i = 0; i < 16; ++i) both[i] = both[16 + i] = mask[i];
-    return both;
-}
-
-alignas(32) constexpr LaneShuffles kSpread[3] = {BothLanes(SpreadShuffle(0)), BothLanes(SpreadShuffle(1)),
-                                                 BothLanes(SpreadShuffle(2))};
-alignas(32) constexpr LaneShuffles kGather[3] = {BothLanes(GatherShuffle(0)), BothLanes(GatherShuffle(1)),
-                                                 BothLanes(GatherShuffle(2))};
-
-__m256i Mask(const LaneShuffles& mask) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(mask.data())); }
-
 struct Avx2Lanes {
     static constexpr int kPixels = 16;
 
     static __m256i Load(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
     static void Store(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
 
+    // Thirds 0, 1, 2 of pixels 0..7 come in the low lanes, of 8..15 in the
+    // high ones; the lane moves put them in order.
     static void StorePixels(YcPixel* line, __m256i y, __m256i cb, __m256i cr) {
-        const __m256i s0 = _mm256_shuffle_epi8(y, Mask(kSpread[0]));
-        const __m256i s1 = _mm256_shuffle_epi8(cb, Mask(kSpread[1]));
-        const __m256i s2 = _mm256_shuffle_epi8(cr, Mask(kSpread[2]));
-        // Thirds 0, 1, 2 of pixels 0..7 in the low lanes, of 8..15 in the high ones.
-        const __m256i v0 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(0, 1)), s2, BlendMask(0, 2));
-        const __m256i v1 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(1, 1)), s2, BlendMask(1, 2));
-        const __m256i v2 = _mm256_blend_epi16(_mm256_blend_epi16(s0, s1, BlendMask(2, 1)), s2, BlendMask(2, 2));
+        const auto t = Interleave(y, cb, cr);
         __m256i* out = reinterpret_cast<__m256i*>(line);
-        Store(out, _mm256_permute2x128_si256(v0, v1, 0x20));      // thirds 0, 1 of pixels 0..7
-        Store(out + 1, _mm256_blend_epi32(v2, v0, 0xf0));         // third 2 of 0..7, third 0 of 8..15
-        Store(out + 2, _mm256_permute2x128_si256(v1, v2, 0x31));  // thirds 1, 2 of 8..15
+        Store(out, _mm256_permute2x128_si256(t.v0, t.v1, 0x20));      // thirds 0, 1 of pixels 0..7
+        Store(out + 1, _mm256_blend_epi32(t.v2, t.v0, 0xf0));         // third 2 of 0..7, third 0 of 8..15
+        Store(out + 2, _mm256_permute2x128_si256(t.v1, t.v2, 0x31));  // thirds 1, 2 of 8..15
     }
 
-    struct Components {
-        __m256i y, cb, cr;
-    };
-
-    static Components LoadPixels(const YcPixel* line) {
+    static auto LoadPixels(const YcPixel* line) {
         const __m256i* in = reinterpret_cast<const __m256i*>(line);
         const __m256i a = Load(in), b = Load(in + 1), c = Load(in + 2);
         // Thirds 0, 1, 2 of pixels 0..7 to the low lanes, of 8..15 to the high ones.
-        const __m256i v0 = _mm256_blend_epi32(a, b, 0xf0);
-        const __m256i v1 = _mm256_permute2x128_si256(a, c, 0x21);
-        const __m256i v2 = _mm256_blend_epi32(b, c, 0xf0);
-        const __m256i s0 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 0)), v2, BlendMask(2, 0));
-        const __m256i s1 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 1)), v2, BlendMask(2, 1));
-        const __m256i s2 = _mm256_blend_epi16(_mm256_blend_epi16(v0, v1, BlendMask(1, 2)), v2, BlendMask(2, 2));
-        return {_mm256_shuffle_epi8(s0, Mask(kGather[0])), _mm256_shuffle_epi8(s1, Mask(kGather[1])),
-                _mm256_shuffle_epi8(s2, Mask(kGather[2]))};
-    }
-
-    // pmaddwd with ones adds each pair of 16-bit components into 32 bits, exactly.
-    static __m256i PairSums(__m256i upper, __m256i lower) {
-        const __m256i ones = _mm256_set1_epi16(1);
-        return _mm256_add_epi32(_mm256_madd_epi16(upper, ones), _mm256_madd_epi16(lower, ones));
+        return Deinterleave(_mm256_blend_epi32(a, b, 0xf0), _mm256_permute2x128_si256(a, c, 0x21),
+                            _mm256_blend_epi32(b, c, 0xf0));
     }
 };
 
@@ -164,8 +127,8 @@ struct Avx2 : RowKernels<Avx2Lanes> {
         const bool two = upper != lower;
         int x = 0;
         for (; x + 16 <= format.width; x += 16) {
-            const Lanes::Components a = Lanes::LoadPixels(upper + x);
-            const Lanes::Components b = two ? Lanes::LoadPixels(lower + x) : a;
+            const auto a = Lanes::LoadPixels(upper + x);
+            const auto b = two ? Lanes::LoadPixels(lower + x) : a;
             Store16(luma_upper + x, scale.FromHost(a.y, scale.luma_low, scale.luma_high, scale.luma_add));
             if (two) Store16(luma_lower + x, scale.FromHost(b.y, scale.luma_low, scale.luma_high, scale.luma_add));
             switch (format.chroma) {
@@ -176,8 +139,8 @@ struct Avx2 : RowKernels<Avx2Lanes> {
                 Store16(cr + x, scale.FromHost(a.cr, scale.chroma_low, scale.chroma_high, scale.chroma_add));
                 break;
             default:  // 2x2 blocks, or 2x1 counted twice (b = a)
-                Store8(cb + x / 2, scale.FromBlockSums(Lanes::PairSums(a.cb, b.cb)));
-                Store8(cr + x / 2, scale.FromBlockSums(Lanes::PairSums(a.cr, b.cr)));
+                Store8(cb + x / 2, scale.FromBlockSums(PairSums(a.cb, b.cb)));
+                Store8(cr + x / 2, scale.FromBlockSums(PairSums(a.cr, b.cr)));
             }
         }
         return x;

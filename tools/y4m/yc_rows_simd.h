@@ -26,6 +26,7 @@
 #include <span>
 
 #include "tools/y4m/yc_convert.h"
+#include "tools/y4m/yc_lanes_simd.h"
 
 namespace {
 static_assert(std::endian::native == std::endian::little, "samples are read as little-endian words");
@@ -227,8 +228,6 @@ void BlockSumsTail(const std::int16_t* upper, const std::int16_t* lower, int fro
 //   StorePixels(line, y, cb, cr) kPixels pixels from the rows of their components
 //   LoadPixels(line)             the rows of the components of kPixels pixels,
 //                                as members y, cb, cr
-//   PairSums(upper, lower)       the sums of kPixels / 2 blocks, 32-bit lanes:
-//                                each pair of neighbouring lanes of both added
 template <class Lanes>
 struct RowKernels {
     static void Interleave(YcPixel* line, const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
@@ -252,7 +251,7 @@ struct RowKernels {
         constexpr int kBlocks = Lanes::kPixels / 2;  // a vector's 16-bit lanes hold this many pairs
         int i = 0;
         for (; i + kBlocks <= count; i += kBlocks)
-            Lanes::Store(sums + i, Lanes::PairSums(Lanes::Load(upper + 2 * i), Lanes::Load(lower + 2 * i)));
+            Lanes::Store(sums + i, PairSums(Lanes::Load(upper + 2 * i), Lanes::Load(lower + 2 * i)));
         BlockSumsTail(upper, lower, i, count, sums);
     }
 };
