@@ -126,7 +126,7 @@ TEST_P(AutoSearchClips, CorrectsAsItsVerdictSaysAndInventsNoStripes) {
     } else if (choice.found || s.verdict != Verdict::kBetter) {
         ASSERT_TRUE(choice.found) << choice.refusal;
         const Figures out = Measure(CorrectAsChosen(striped, choice), clean);
-        SCOPED_TRACE(std::string(SourceName(choice.source)) + ": " + choice.why + "; residual " +
+        SCOPED_TRACE(std::string(GainSourceName(choice.source)) + ": " + choice.why + "; residual " +
                      std::to_string(out.residual) + " %, fine " + std::to_string(out.fine) + " %, PSNR " +
                      std::to_string(out.psnr) + " dB against the input's " + std::to_string(input.residual) + ", " +
                      std::to_string(input.fine) + ", " + std::to_string(input.psnr));
@@ -141,7 +141,7 @@ TEST_P(AutoSearchClips, CorrectsAsItsVerdictSaysAndInventsNoStripes) {
     const AutoChoice on_clean = RunAutoSearch(clean);
     if (on_clean.found) {
         EXPECT_LE(ResidualPercent(CorrectAsChosen(clean, on_clean), clean), 0.5)
-            << "invented by " << SourceName(on_clean.source) << ": " << on_clean.why;
+            << "invented by " << GainSourceName(on_clean.source) << ": " << on_clean.why;
     } else {
         CheckRefusal(on_clean);
     }

@@ -195,12 +195,3 @@ Clip CorrectAsChosen(const Clip& striped, const AutoChoice& choice) {
     if (choice.source == GainSource::kSearch) return SearchAndCorrect(striped, ChosenRange(choice));
     return CorrectWithGains(striped, choice.gains);
 }
-
-const char* SourceName(GainSource source) {
-    switch (source) {
-        case GainSource::kSearch: return "search";
-        case GainSource::kMotion: return "motion";
-        case GainSource::kPicture: return "picture";
-    }
-    return "?";
-}

@@ -59,6 +59,3 @@ HandRange ChosenRange(const AutoChoice& choice);
 // The clip corrected as the choice says: the plug-in's search over its
 // range, or its learnt gains; the clip itself where it refused.
 Clip CorrectAsChosen(const Clip& striped, const AutoChoice& choice);
-
-// A source's name in the tables: "search", "motion", "picture".
-const char* SourceName(GainSource source);

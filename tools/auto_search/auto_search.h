@@ -58,6 +58,16 @@ enum class GainSource {
     kPicture, // the narrow stripes learnt from the picture, put into the gain block
 };
 
+// Its name, as the host's result line and the figures' tables give it.
+constexpr const char* GainSourceName(GainSource source) {
+    switch (source) {
+        case GainSource::kSearch: return "search";
+        case GainSource::kMotion: return "motion";
+        case GainSource::kPicture: return "picture";
+    }
+    return "?";
+}
+
 enum class AutoReason {
     kFlatBand,    // lines whose picture is the same across the width, over a few frames
     kManyFrames,  // moving, varied picture averaged over many frames

@@ -21,18 +21,9 @@ std::string DescribeAutoChoice(const AutoChoice& c) {
     return line;
 }
 
-const char* SourceKey(GainSource source) {
-    switch (source) {
-        case GainSource::kSearch: return "search";
-        case GainSource::kMotion: return "motion";
-        case GainSource::kPicture: return "picture";
-    }
-    return "";
-}
-
 std::string AutoChoiceKeys(const AutoChoice& c) {
     char line[256];
-    std::snprintf(line, sizeof line, "source=%s depth=%.3f uncertainty=%.3f expected=%.3f", SourceKey(c.source),
+    std::snprintf(line, sizeof line, "source=%s depth=%.3f uncertainty=%.3f expected=%.3f", GainSourceName(c.source),
                   c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
     std::string keys = line;
     if (c.source == GainSource::kSearch) keys += SearchKeys(c.first, c.last, c.frames, c.start).substr(13);

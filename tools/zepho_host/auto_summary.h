@@ -22,4 +22,3 @@ std::string AutoChoiceKeys(const AutoChoice& choice);
 // The keys of a search by hand: "source=search first=250 last=289 frames=5
 // start=0" (the range as the dialog confirmed it).
 std::string SearchKeys(int first, int last, int frames, int start);
-const char* SourceKey(GainSource source);
