@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "tools/auto_search/range_score.h"
 
@@ -202,16 +203,15 @@ Profile LessMean(const Profile& p, const Profile& mean) {
 }
 
 // How far band `band`'s picture moved down from frame i to frame j in a
-// tile, in lines: the shift of its rows in the tile's row profiles; not
-// found where none explains the change (no vertical motion, or a band too
-// even to tell).
-bool TileRowShift(const Profile& rows_i, const Profile& rows_j, const RowGeometry& g, int band, double min_gain,
-                  double& dy) {
+// tile, in lines: the shift of its rows in the tile's row profiles; none
+// where nothing explains the change (no vertical motion, or a band too even
+// to tell).
+std::optional<double> TileRowShift(const Profile& rows_i, const Profile& rows_j, const RowGeometry& g, int band,
+                                   double min_gain) {
     const int max_rows = std::max(2, g.rows / kMaxRowShiftShare);
     const ShiftEstimate e = FindShortShift(rows_i, rows_j, max_rows, {g.First(band), g.End(band)}, min_gain);
-    if (!e.found || e.quality < kMinQuality || std::fabs(e.shift) > max_rows - 1) return false;
-    dy = e.shift * kRowLines;
-    return true;
+    if (!e.found || e.quality < kMinQuality || std::fabs(e.shift) > max_rows - 1) return std::nullopt;
+    return e.shift * kRowLines;
 }
 
 // A turn moves one side of the frame up and the other down by the same
@@ -277,12 +277,10 @@ std::vector<VerticalShift> VerticalShifts(const RowProfiles& rows, const RowGeom
     for (int b = 0; b < g.bands; ++b) {
         VerticalShift& v = shifts[std::size_t(b)];
         v.centre = 0.5 * g.width;
-        if (!TileRowShift(rows[i][0], rows[j][0], g, b, kMinRowGain, v.dy)) v.dy = 0;
-        for (std::size_t t = 0; t < tiles.size(); ++t) {
-            double dy = 0;
-            if (TileRowShift(rows[i][t + 1], rows[j][t + 1], g, b, kMinTileRowGain, dy))
-                turn.push_back({0.5 * (tiles[t].from + tiles[t].to) - v.centre, dy - v.dy});
-        }
+        v.dy = TileRowShift(rows[i][0], rows[j][0], g, b, kMinRowGain).value_or(0);
+        for (std::size_t t = 0; t < tiles.size(); ++t)
+            if (const auto dy = TileRowShift(rows[i][t + 1], rows[j][t + 1], g, b, kMinTileRowGain))
+                turn.push_back({0.5 * (tiles[t].from + tiles[t].to) - v.centre, *dy - v.dy});
     }
     const double slope = TurnSlope(turn);
     for (VerticalShift& v : shifts) v.slope = slope;

@@ -301,7 +301,7 @@ double PredictRange(const ScoreInput& input, int first_block, int last_block, in
     return BlocksResidual(input, PackColumns(input, seen, 1, frames), first_block, last_block, frames, double(seen.size()));
 }
 
-void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, int& first, int& last) {
+LineRange TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, LineRange range) {
     const std::vector<const ReducedFrame*> seen = FramesBefore(frames, frames_in_range);
     auto measurable = [&](int y) {
         double mean = 0, clipped = 0;
@@ -312,6 +312,7 @@ void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in
         const double n = double(std::max<std::size_t>(seen.size(), 1));
         return mean / n >= 2 * kDarkLevel && clipped / n <= kMaxClippedShare * width;
     };
-    while (first < last && !measurable(first)) ++first;
-    while (last > first && !measurable(last)) --last;
+    while (range.first < range.last && !measurable(range.first)) ++range.first;
+    while (range.last > range.first && !measurable(range.last)) --range.last;
+    return range;
 }

@@ -46,10 +46,14 @@ RangeScore BestRange(const ScoreInput& input, int frames);
 // frames; negative where they are too dark or clipped to measure.
 double PredictRange(const ScoreInput& input, int first_block, int last_block, int frames);
 
+struct LineRange {
+    int first = 0, last = 0;
+};
+
 // The lines of the range that are left once lines too dark or clipped to
 // measure are dropped from its ends (a black bar's edge within a block),
-// judged over the frames looked at among the first `frames`.
-void TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, int& first, int& last);
+// judged over the frames looked at among the first `frames_in_range`.
+LineRange TrimRange(const std::vector<ReducedFrame>& frames, int width, int frames_in_range, LineRange range);
 
 // Columns whose average over a range lies below this (host scale, 8-bit
 // 8) are too dark to measure; the range's mean must reach twice it.

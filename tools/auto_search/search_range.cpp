@@ -97,8 +97,8 @@ AutoChoice SearchChoice(const ClipLook& clip, const StripePattern& pattern, cons
     const ScoreInput input = RangeInput(clip, pattern);
     const double one_frame = PredictRange(input, range.first_block, range.last_block, 1);
     const bool flat = one_frame >= 0 && one_frame <= kMaxResidualShare * pattern.depth_percent;
-    int first = range.first_block * kBlockLines, last = range.last_block * kBlockLines + kBlockLines - 1;
-    TrimRange(*clip.frames, clip.width, range.frames, first, last);
+    const auto [first, last] = TrimRange(*clip.frames, clip.width, range.frames,
+                                         {range.first_block * kBlockLines, range.last_block * kBlockLines + kBlockLines - 1});
     const int margin = flat && last - first >= 4 * kBandMargin ? kBandMargin : 0;
     AutoChoice c;
     c.found = true;
