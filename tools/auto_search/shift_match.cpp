@@ -64,18 +64,19 @@ Profile Quarter(const Profile& p) {
     return q;
 }
 
-// The best integer shift in [from, to]; sets `best` to its mismatch.
-int BestInteger(const Profile& f, const Profile& g, Span span, int from, int to, double& best) {
-    int arg = from;
-    best = kNoMatch;
+struct IntegerShift {
+    int shift;
+    double mismatch;  // not finite where no shift matches
+};
+
+// The best integer shift in [from, to].
+IntegerShift BestInteger(const Profile& f, const Profile& g, Span span, int from, int to) {
+    IntegerShift best{from, kNoMatch};
     for (int d = from; d <= to; ++d) {
         const double m = Mismatch(f, g, d, span);
-        if (m < best) {
-            best = m;
-            arg = d;
-        }
+        if (m < best.mismatch) best = {d, m};
     }
-    return arg;
+    return best;
 }
 
 // Narrows the minimum around `d` between pixels: the vertex of the parabola
@@ -118,28 +119,25 @@ bool ShiftedValue(const Profile& f, int x, double d, float& value) {
 
 ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift, Span span, double min_gain) {
     span = Whole(g, span);
-    double best;
     const Span quarter{span.from / 4, std::max(span.to / 4, span.from / 4 + 1)};
-    const int coarse = BestInteger(Quarter(f), Quarter(g), quarter, -max_shift / 4, max_shift / 4, best);
-    if (!std::isfinite(best)) return {};
-    const int fine = BestInteger(f, g, span, 4 * coarse - 5, 4 * coarse + 5, best);
-    if (!std::isfinite(best)) return {};
-    return Judge(f, g, span, Subpixel(f, g, span, fine), min_gain);
+    const IntegerShift coarse = BestInteger(Quarter(f), Quarter(g), quarter, -max_shift / 4, max_shift / 4);
+    if (!std::isfinite(coarse.mismatch)) return {};
+    const IntegerShift fine = BestInteger(f, g, span, 4 * coarse.shift - 5, 4 * coarse.shift + 5);
+    if (!std::isfinite(fine.mismatch)) return {};
+    return Judge(f, g, span, Subpixel(f, g, span, fine.shift), min_gain);
 }
 
 ShiftEstimate FindShortShift(const Profile& f, const Profile& g, int max_shift, Span span, double min_gain) {
     span = Whole(g, span);
-    double best;
-    const int fine = BestInteger(f, g, span, -max_shift, max_shift, best);
-    if (!std::isfinite(best)) return {};
-    return Judge(f, g, span, Subpixel(f, g, span, fine), min_gain);
+    const IntegerShift fine = BestInteger(f, g, span, -max_shift, max_shift);
+    if (!std::isfinite(fine.mismatch)) return {};
+    return Judge(f, g, span, Subpixel(f, g, span, fine.shift), min_gain);
 }
 
 ShiftEstimate RefineShift(const Profile& f, const Profile& g, double guess, Span span) {
     span = Whole(g, span);
-    double best;
     const int near = int(std::lround(guess));
-    const int fine = BestInteger(f, g, span, near - 2, near + 2, best);
-    if (!std::isfinite(best)) return {};
-    return Judge(f, g, span, Subpixel(f, g, span, fine));
+    const IntegerShift fine = BestInteger(f, g, span, near - 2, near + 2);
+    if (!std::isfinite(fine.mismatch)) return {};
+    return Judge(f, g, span, Subpixel(f, g, span, fine.shift));
 }

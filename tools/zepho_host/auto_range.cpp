@@ -12,8 +12,8 @@
 AutoRange ChooseAutoRange(const Options& o) {
     AutoRange range;
     const double started = Seconds();
-    bool cut = false;
-    range.frames_available = ReadAheadForAnalysis(cut);
+    const ReadAhead ahead = ReadAheadForAnalysis();
+    range.frames_available = ahead.frames;
     range.reading_seconds = Seconds() - started;
     if (range.frames_available == 0) Fail(kExitSearch, "the clip has no frame to choose a search range from");
 
@@ -37,7 +37,7 @@ AutoRange ChooseAutoRange(const Options& o) {
     range.seconds = Seconds() - started;
     if (!range.choice.found) {
         std::string why = range.choice.refusal;
-        if (cut)
+        if (ahead.cut)
             why += " (from a pipe it sees only the frames held ahead: " + std::to_string(range.frames_available) +
                    " of this clip at --read-ahead " + std::to_string(o.read_ahead_mib) +
                    " MiB; read the clip from a file, or raise --read-ahead)";

@@ -211,15 +211,14 @@ std::int32_t IndexFile() {
     return std::int32_t(clip.offsets.size());
 }
 
-std::int32_t HoldPipeFrames(bool& cut) {
+ReadAhead HoldPipeFrames() {
     JoinPrefetch();
     while (!clip.ended && clip.held.size() < clip.held_limit) {
         std::vector<std::uint8_t> planes;
         if (!ReadFrame(clip.next + std::int64_t(clip.held.size()), planes)) clip.ended = true;
         else clip.held.push_back(std::move(planes));
     }
-    cut = !clip.ended;
-    return std::int32_t(std::min<std::size_t>(clip.held.size(), INT32_MAX));
+    return {std::int32_t(std::min<std::size_t>(clip.held.size(), INT32_MAX)), !clip.ended};
 }
 
 std::int32_t ZEPHO_CDECL FileInfo(EditHandle edit, FileInfoRecord* info) {
@@ -314,9 +313,9 @@ const HostServiceTable* ClipServices() {
     return reinterpret_cast<const HostServiceTable*>(serviceSlots);
 }
 
-std::int32_t ReadAheadForAnalysis(bool& cut) {
-    cut = false;
-    return clip.seekable ? IndexFile() : HoldPipeFrames(cut);
+ReadAhead ReadAheadForAnalysis() {
+    if (clip.seekable) return {IndexFile(), false};
+    return HoldPipeFrames();
 }
 
 const std::uint8_t* ReadAheadLuma(std::int32_t number, std::vector<std::uint8_t>& scratch) {

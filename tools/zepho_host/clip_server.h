@@ -37,10 +37,13 @@ bool NextFrameExists();
 // readable ahead for the analysis and returns how many are: from a file
 // every frame of the clip (only their offsets are kept, found by reading
 // the frame headers and seeking past the planes), from a pipe as many as
-// the read-ahead bound holds (the frames themselves). `cut` tells whether a
-// pipe's clip goes on beyond them. A bad frame header ends the counting;
-// the main loop reports it when it gets there.
-std::int32_t ReadAheadForAnalysis(bool& cut);
+// the read-ahead bound holds (the frames themselves). A bad frame header
+// ends the counting; the main loop reports it when it gets there.
+struct ReadAhead {
+    std::int32_t frames = 0;
+    bool cut = false;  // a pipe's clip goes on beyond them
+};
+ReadAhead ReadAheadForAnalysis();
 // The luma plane of frame `number` (below that count) as the clip stores
 // it, read from a file at its offset (into `scratch`) or taken from the
 // frame held: valid until the next call.
