@@ -43,7 +43,6 @@ typedef std::int16_t Words32 __attribute__((vector_size(64)));
 
 template <std::int32_t N>
 struct WordLanes {
-    static constexpr std::int32_t kWords = N;
     using Vector = std::conditional_t<N == 8, Words8, std::conditional_t<N == 16, Words16, Words32>>;
 
     static Vector Splat(std::int16_t w) { return Vector{} + w; }
@@ -86,6 +85,7 @@ struct WordLanes {
         Store(line + last, tail);
     }
 };
+
 // Both weights at work: v' = ((v * k1) >> 16 + (x * k2) >> 16) << 2, with
 // x = ((v * m) >> 16) << 2.
 template <class Lanes>
