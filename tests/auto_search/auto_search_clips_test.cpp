@@ -65,6 +65,11 @@ void CheckRefusal(const AutoChoice& c) {
     EXPECT_FALSE(c.found) << c.why;
     EXPECT_NE(c.refusal.find("--search FIRST,LAST,FRAMES"), std::string::npos) << c.refusal;
     EXPECT_EQ(c.refusal.find('\n'), std::string::npos);
+    // Halves that disagree are told of stripes deep enough to correct; under
+    // that, the clip shows none to speak of.
+    if (c.refusal.find("disagree") != std::string::npos) {
+        EXPECT_GE(c.stripe_depth_percent, 0.2) << c.refusal;
+    }
 }
 
 // What the verdict asks beyond doing no harm.

@@ -161,35 +161,46 @@ AutoChoice LearntChoice(GainSource source, const std::vector<double>& log_gain, 
     return c;
 }
 
-// Where no source is sure: why, in one sentence.
+// Where no source is sure: why, in one sentence, with the figures of the
+// source the sentence speaks of.
 AutoChoice RefuseUnsure(const Learnt& l) {
-    const bool shallow = (!l.motion.found || l.motion.depth_percent < kMinDepthPercent) &&
-                         (!l.narrow.found || l.narrow.depth_percent < kMinDepthPercent);
     const StripePattern& m = l.motion;
     const NarrowStripes& n = l.narrow;
+    const bool motion_deep = m.found && m.depth_percent >= kMinDepthPercent;
+    const bool narrow_deep = n.found && n.depth_percent >= kMinDepthPercent;
+    // Motion teaches the whole pattern: where it learns, to within what a
+    // sure pattern may be off, that there is hardly any, a disagreement of
+    // the picture's halves on its narrow stripes is the picture's own.
+    const bool motion_sees_none = m.found && !motion_deep && m.uncertainty_percent <= kSureMotionPercent;
+    const bool about_motion = m.found && (motion_deep || motion_sees_none || !narrow_deep);
     AutoChoice c;
-    if (shallow) {
-        const double depth = std::max(m.found ? m.depth_percent : 0.0, n.found ? n.depth_percent : 0.0);
+    if (!m.found && !n.found) {
+        c = Refusal("the picture does not move, and too little of it is even enough to tell its detail from stripes");
+    } else if (motion_sees_none || (!motion_deep && !narrow_deep)) {
+        const double depth = motion_sees_none ? m.depth_percent : std::max(m.depth_percent, n.depth_percent);
         c.refusal = "the clip shows no stripes to speak of (" + Percent(depth) +
                     " deep), so there is nothing to search for; to search anyway, give a range with "
                     "--search FIRST,LAST,FRAMES";
     } else if ((m.found && m.depth_percent > kMaxDepthPercent) || (n.found && n.depth_percent > kMaxDepthPercent)) {
         c = Refusal("the column pattern it sees is far deeper than cameras' stripes (" +
                     Percent(std::max(m.depth_percent, n.depth_percent)) + "): it is the picture's own");
-    } else if (m.found) {
+    } else if (motion_deep) {
         c = Refusal("the stripes learnt from different parts of the clip disagree (by " +
                     Percent(m.uncertainty_percent) + " of their " + Percent(m.depth_percent) + ")");
-    } else if (n.found) {
+    } else {
         c = Refusal("the picture does not move enough to teach the stripes, and its top and bottom halves disagree "
                     "on its narrow stripes (by " + Percent(n.uncertainty_percent) + " of their " +
                     Percent(n.depth_percent) + ")");
-    } else {
-        c = Refusal("the picture does not move, and too little of it is even enough to tell its detail from stripes");
     }
-    c.stripe_depth_percent = m.found ? m.depth_percent : n.depth_percent;
-    c.pattern_uncertainty_percent = m.found ? m.uncertainty_percent : n.uncertainty_percent;
-    if (m.found) c.pattern = RelativeGains(m.log_gain);
-    else if (n.found) c.pattern = RelativeGains(n.log_gain);
+    if (about_motion) {
+        c.stripe_depth_percent = m.depth_percent;
+        c.pattern_uncertainty_percent = m.uncertainty_percent;
+        c.pattern = RelativeGains(m.log_gain);
+    } else if (n.found) {
+        c.stripe_depth_percent = n.depth_percent;
+        c.pattern_uncertainty_percent = n.uncertainty_percent;
+        c.pattern = RelativeGains(n.log_gain);
+    }
     return c;
 }
 
