@@ -42,8 +42,18 @@ constexpr double kMinUsableRows = 0.75;
 constexpr unsigned kLowestRowSum = kRowLines * 2 * unsigned(kDarkLevel);
 constexpr unsigned kHighestRowSum = kRowLines * (240u << ShiftUp(8));
 
+// The tiles across the width.
+std::vector<Span> Tiles(int width) {
+    const int tiles = std::clamp(width / kMinTileWidth, 1, kMaxTiles);
+    std::vector<Span> spans;
+    for (int t = 0; t < tiles; ++t) spans.push_back({width * t / tiles, width * (t + 1) / tiles});
+    return spans;
+}
+
+// The frames' rows, their bands of lines, and the tiles across the width.
 struct RowGeometry {
     int width = 0, rows = 0, bands = 0;
+    std::vector<Span> tiles;
     int First(int band) const { return rows * band / bands; }
     int End(int band) const { return rows * (band + 1) / bands; }
 };
@@ -123,7 +133,8 @@ struct FrameProfiles {
     std::vector<Profile> rows;  // [0]: the whole width, [1 + t]: tile t
 };
 
-FrameProfiles ProfileFrame(const LogRows& frame, const RowGeometry& g, const std::vector<Span>& tiles) {
+FrameProfiles ProfileFrame(const LogRows& frame, const RowGeometry& g) {
+    const std::vector<Span>& tiles = g.tiles;
     FrameProfiles p;
     const std::size_t w = std::size_t(g.width);
     std::vector<float> value(w), usable(w), sum(w), count(w);
@@ -257,21 +268,13 @@ RowLog LogOfRow(unsigned row_sum) {
 }
 
 namespace {
-// The tiles across the width.
-std::vector<Span> Tiles(int width) {
-    const int tiles = std::clamp(width / kMinTileWidth, 1, kMaxTiles);
-    std::vector<Span> spans;
-    for (int t = 0; t < tiles; ++t) spans.push_back({width * t / tiles, width * (t + 1) / tiles});
-    return spans;
-}
-
 // The frames' row profiles over the whole width, then over each tile.
 using RowProfiles = std::vector<std::vector<Profile>>;  // [frame][0: whole width, 1 + t: tile t]
 
 // Every band's vertical shift from frame i to frame j: the band's own over
 // the whole width, turned by the pair's slope.
 std::vector<VerticalShift> VerticalShifts(const RowProfiles& rows, const RowGeometry& g, int i, int j) {
-    const std::vector<Span> tiles = Tiles(g.width);
+    const std::vector<Span>& tiles = g.tiles;
     std::vector<VerticalShift> shifts(std::size_t(g.bands));
     std::vector<TileShift> turn;
     for (int b = 0; b < g.bands; ++b) {
@@ -300,7 +303,7 @@ void FollowBand(Motion& m, const std::vector<LogRows>& logs, const std::vector<P
     if (!shift.None(g.width)) BandProfiles(logs[i], logs[j], g, b, shift, pair.f, pair.g);
     const Profile moving_f = LessMean(m.From(pair), still[b]), moving_g = LessMean(m.To(pair), still[b]);
     bool used = false;
-    for (const Span& span : Tiles(g.width)) {
+    for (const Span& span : g.tiles) {
         const ShiftEstimate e = FindShift(moving_f, moving_g, m.max_shift, span);
         if (!UsableShift(e, m.max_shift)) continue;
         m.matches.push_back({int(m.pairs.size()), span, e.shift, 1});
@@ -319,16 +322,16 @@ Motion FollowMotion(const std::vector<const ReducedFrame*>& frames, int width) {
     g.width = width;
     g.rows = int(frames[0]->rows.size() / std::size_t(width));
     g.bands = std::min(kBands, g.rows / kRowsPerBlock);
+    g.tiles = Tiles(width);
     m.band_count = g.bands;
     m.max_shift = std::clamp(width / kMaxShiftShare, kLeastMaxShift, kMostMaxShift);
     if (g.bands < 1) return m;
 
-    const std::vector<Span> tiles = Tiles(width);
     std::vector<LogRows> logs;
     RowProfiles row_profiles;
     for (const ReducedFrame* f : frames) {
         logs.push_back({f->rows.data(), width});
-        FrameProfiles profiles = ProfileFrame(logs.back(), g, tiles);
+        FrameProfiles profiles = ProfileFrame(logs.back(), g);
         m.bands.push_back(std::move(profiles.bands));
         row_profiles.push_back(std::move(profiles.rows));
     }

@@ -21,30 +21,34 @@ std::uint16_t SampleAt<std::uint16_t>(const std::uint8_t* line, int x) {
 }
 
 // Sums the 16 lines of a block per column in `acc` (raw samples, none read
-// above `top`), each 4 of them also in `quads` (when not null), and each
-// line's samples and those at or above `clip`. Plain loops the compiler
-// vectorises; samples of up to 12 bits add up in 16 bits (16 × 4095 fits),
-// deeper ones in 32.
+// above `top`), and each line's samples and those at or above `clip`. With
+// `quads` (not null), each line is added into its row of 4 lines there
+// instead, and the block's sums are the sum of its 4 rows: every sample is
+// read once either way. Plain loops the compiler vectorises; samples of up
+// to 12 bits add up in 16 bits (16 × 4095 fits), deeper ones in 32.
 template <class Sample, class Acc>
 void SumBlock(const std::uint8_t* first_line, std::size_t line_bytes, int width, unsigned clip, unsigned top,
               Acc* acc, Acc* quads, std::uint64_t* line_sums, std::uint16_t* line_clipped) {
-    std::memset(acc, 0, sizeof(Acc) * std::size_t(width));
+    const std::size_t w = std::size_t(width);
+    const int lines_per_sum = quads ? kRowLines : kBlockLines;
     for (int y = 0; y < kBlockLines; ++y) {
         const std::uint8_t* line = first_line + line_bytes * std::size_t(y);
-        Acc* quad = quads ? quads + std::size_t(y / kRowLines) * width : nullptr;
-        if (quad && y % kRowLines == 0) std::memset(quad, 0, sizeof(Acc) * std::size_t(width));
+        Acc* into = quads ? quads + std::size_t(y / kRowLines) * w : acc;
+        if (y % lines_per_sum == 0) std::memset(into, 0, sizeof(Acc) * w);
         std::uint32_t sum = 0, clipped = 0;
         for (int x = 0; x < width; ++x) {
             const unsigned s = std::min(SampleAt<Sample>(line, x), Sample(top));
-            acc[x] = Acc(acc[x] + s);
+            into[x] = Acc(into[x] + s);
             sum += s;
             clipped += s >= clip;
         }
-        if (quad)
-            for (int x = 0; x < width; ++x) quad[x] = Acc(quad[x] + std::min(SampleAt<Sample>(line, x), Sample(top)));
         line_sums[y] = sum;
         line_clipped[y] = std::uint16_t(clipped);
     }
+    if (!quads) return;
+    std::memcpy(acc, quads, sizeof(Acc) * w);
+    for (int q = 1; q < kRowsPerBlock; ++q)
+        for (std::size_t x = 0; x < w; ++x) acc[x] = Acc(acc[x] + quads[std::size_t(q) * w + x]);
 }
 
 // Sums of raw samples to the host scale: shifted up to 12 bits, or rounded
@@ -97,7 +101,7 @@ void ReduceLumaToBlocks(const LumaPlane& plane, const LumaReduction& out) {
     // A word above 2^bits − 1 reads as 2^bits − 1, as the host reads it.
     const unsigned top = unsigned(SampleMax(bits));
     if (bits <= 8)
-        ReduceBlocks<std::uint8_t, std::uint16_t>(plane, out, clip, 255, up, down);
+        ReduceBlocks<std::uint8_t, std::uint16_t>(plane, out, clip, top, up, down);
     else if (bits <= 12)
         ReduceBlocks<std::uint16_t, std::uint16_t>(plane, out, clip, top, up, down);
     else

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "tools/auto_search/frame_motion.h"
 #include "tools/auto_search/robust_statistics.h"
@@ -132,14 +133,15 @@ void CompareWithNeighbours(const Cells& cells, int width, const std::vector<doub
     }
 }
 
-// The robust typical value of a column's differences: from the median, Tukey's biweight with the median absolute
-// deviation as the scale. False where too few cells were compared.
-bool TypicalDifference(const float* diff, const float* weight, std::size_t cells, std::vector<float>& values,
-                       double& typical) {
+// The robust typical value of a column's differences: from the median,
+// Tukey's biweight with the median absolute deviation as the scale; none
+// where too few cells were compared. `values` is scratch.
+std::optional<double> TypicalDifference(const float* diff, const float* weight, std::size_t cells,
+                                        std::vector<float>& values) {
     values.clear();
     for (std::size_t c = 0; c < cells; ++c)
         if (weight[c] > 0) values.push_back(diff[c]);
-    if (values.size() < std::size_t(kMinCells)) return false;
+    if (values.size() < std::size_t(kMinCells)) return std::nullopt;
     double mu = MedianOf(values);
     for (float& v : values) v = std::fabs(v - float(mu));
     // The robust deviation, and no less than a hundredth of a percent
@@ -155,40 +157,38 @@ bool TypicalDifference(const float* diff, const float* weight, std::size_t cells
             sum += wt * r;
             total += wt;
         }
-        if (total <= 0) return false;
+        if (total <= 0) return std::nullopt;
         mu += sum / total;
     }
-    typical = mu;
-    return true;
+    return mu;
 }
 
-// The log pattern of the cells over kRounds rounds; `told` receives which
-// columns could be told.
-std::vector<double> LearnFrom(const Cells& cells, int width, std::vector<bool>& told) {
+// The log pattern of the cells over kRounds rounds, and which columns
+// could be told (the others are 0).
+struct Learnt {
+    std::vector<double> log_gain;
+    std::vector<bool> told;
+};
+
+Learnt LearnFrom(const Cells& cells, int width) {
     const std::size_t w = std::size_t(width);
-    std::vector<double> found(w, 0);
-    std::vector<bool> column_ok(w, true);
+    Learnt l{std::vector<double>(w, 0), std::vector<bool>(w, true)};
     Differences d;
     std::vector<float> scratch;
     for (int round = 0; round < kRounds; ++round) {
-        CompareWithNeighbours(cells, width, found, column_ok, d);
+        CompareWithNeighbours(cells, width, l.log_gain, l.told, d);
         for (std::size_t x = 0; x < w; ++x) {
-            if (!column_ok[x]) continue;
-            double typical = 0;
-            if (!TypicalDifference(&d.diff[x * d.cells], &d.weight[x * d.cells], d.cells, scratch, typical)) {
-                column_ok[x] = false;
-                found[x] = 0;
-                continue;
-            }
-            found[x] += typical;
-            if (std::fabs(found[x]) > kMaxStripe) {
-                column_ok[x] = false;
-                found[x] = 0;
+            if (!l.told[x]) continue;
+            const std::optional<double> typical =
+                TypicalDifference(&d.diff[x * d.cells], &d.weight[x * d.cells], d.cells, scratch);
+            if (typical) l.log_gain[x] += *typical;
+            if (!typical || std::fabs(l.log_gain[x]) > kMaxStripe) {
+                l.told[x] = false;
+                l.log_gain[x] = 0;
             }
         }
     }
-    told = column_ok;
-    return found;
+    return l;
 }
 }  // namespace
 
@@ -208,9 +208,11 @@ NarrowStripes LearnNarrowStripes(const std::vector<const ReducedFrame*>& frames,
     NarrowStripes n;
     if (frames.empty() || frames[0]->rows.empty() || width < 2 * kNarrowReach + 1) return n;
     // Each half learnt on its own; the whole is their mean.
-    std::vector<bool> told_top, told_bottom;
-    const std::vector<double> top = NarrowPart(LearnFrom(ChooseCells(frames, width, true), width, told_top));
-    const std::vector<double> bottom = NarrowPart(LearnFrom(ChooseCells(frames, width, false), width, told_bottom));
+    const Learnt learnt_top = LearnFrom(ChooseCells(frames, width, true), width);
+    const Learnt learnt_bottom = LearnFrom(ChooseCells(frames, width, false), width);
+    const std::vector<bool>& told_top = learnt_top.told;
+    const std::vector<bool>& told_bottom = learnt_bottom.told;
+    const std::vector<double> top = NarrowPart(learnt_top.log_gain), bottom = NarrowPart(learnt_bottom.log_gain);
     n.log_gain.assign(top.size(), 0);
     std::vector<double> a, b;
     for (std::size_t x = 0; x < top.size(); ++x)

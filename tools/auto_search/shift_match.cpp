@@ -96,7 +96,7 @@ double Subpixel(const Profile& f, const Profile& g, Span span, double d) {
 
 // A shift must explain the change from f to g `min_gain` times as well as
 // no shift does (see ShiftEstimate::found).
-ShiftEstimate Judge(const Profile& f, const Profile& g, Span span, double d, double min_gain = 2) {
+ShiftEstimate Judge(const Profile& f, const Profile& g, Span span, double d, double min_gain = kMinGainOverStill) {
     ShiftEstimate e;
     const double m = Mismatch(f, g, d, span);
     const double unrelated = Spread(f, span) + Spread(g, span);

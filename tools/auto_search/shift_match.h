@@ -12,11 +12,15 @@ struct Profile {
     std::vector<float> weight;
 };
 
+// A shift must explain the change from f to g at least this many times as
+// well as no shift does, unless a search is given its own `min_gain`.
+inline constexpr double kMinGainOverStill = 2;
+
 struct ShiftEstimate {
-    // False also where no shift explains g at least `min_gain` times (2 by
-    // default) as well as f itself (no shift) does: where the scene moves
-    // otherwise, or changes in place, the best shift is a small, spurious
-    // one that explains little more.
+    // False also where no shift explains g at least `min_gain` times
+    // (kMinGainOverStill by default) as well as f itself (no shift) does:
+    // where the scene moves otherwise, or changes in place, the best shift
+    // is a small, spurious one that explains little more.
     bool found = false;
     double shift = 0;
     // 1 − (mismatch at the shift) ÷ (the mismatch of two unrelated profiles
@@ -32,7 +36,8 @@ struct Span {
 
 // Searches every shift up to `max_shift` pixels either way, coarsely on a
 // quarter of the columns, then at full resolution and between pixels.
-ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift, Span span = {}, double min_gain = 2);
+ShiftEstimate FindShift(const Profile& f, const Profile& g, int max_shift, Span span = {},
+                        double min_gain = kMinGainOverStill);
 
 // The same for short profiles: every shift at full resolution, then
 // between pixels.

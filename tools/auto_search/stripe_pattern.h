@@ -15,9 +15,10 @@ struct StripePattern {
     std::vector<double> log_gain;  // per column, mean 0: ln(stripe gain)
     double depth_percent = 0;      // rms of the gain ÷ its mean − 1, in percent
     // The likely error of the pattern: half the rms difference of the
-    // patterns learnt from two disjoint halves of the evidence, the top and
-    // bottom halves of the bands or the earlier and later halves of the
-    // frames, whichever disagree more (over the columns both learnt).
+    // patterns learnt from two disjoint halves of the evidence (over the
+    // columns both learnt): the top and bottom halves of the bands, the
+    // earlier and later halves of the frames, or the pairs of neighbouring
+    // frames and those further apart, whichever disagree most.
     double uncertainty_percent = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "search/column_gain_rule.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/host_clock.h"
 #include "tools/zepho_host/host_failure.h"
@@ -47,7 +48,7 @@ AutoRange ChooseAutoRange(const Options& o) {
     // there, and learnt gains must be one for each column.
     const AutoChoice& c = range.choice;
     if (c.source != GainSource::kSearch) {
-        if (c.gains.size() != std::size_t(std::min(format.width, 4096)))
+        if (c.gains.size() != std::size_t(MeasuredColumns(format.width)))
             Fail(kExitSearch, "--search auto learnt " + std::to_string(c.gains.size()) + " gains for the clip's " +
                                   std::to_string(format.width) + " columns");
         return range;

@@ -2,6 +2,15 @@
 
 #include <cstdio>
 
+namespace {
+// " first=F last=L frames=N start=S": a search's range, as keys.
+std::string RangeKeys(int first, int last, int frames, int start) {
+    char line[128];
+    std::snprintf(line, sizeof line, " first=%d last=%d frames=%d start=%d", first, last, frames, start);
+    return line;
+}
+}  // namespace
+
 std::string DescribeAutoChoice(const AutoChoice& c) {
     char line[640];
     const char* why =
@@ -26,12 +35,10 @@ std::string AutoChoiceKeys(const AutoChoice& c) {
     std::snprintf(line, sizeof line, "source=%s depth=%.3f uncertainty=%.3f expected=%.3f", GainSourceName(c.source),
                   c.stripe_depth_percent, c.pattern_uncertainty_percent, c.expected_residual_percent);
     std::string keys = line;
-    if (c.source == GainSource::kSearch) keys += SearchKeys(c.first, c.last, c.frames, c.start).substr(13);
+    if (c.source == GainSource::kSearch) keys += RangeKeys(c.first, c.last, c.frames, c.start);
     return keys;
 }
 
 std::string SearchKeys(int first, int last, int frames, int start) {
-    char line[128];
-    std::snprintf(line, sizeof line, "source=search first=%d last=%d frames=%d start=%d", first, last, frames, start);
-    return line;
+    return std::string("source=") + GainSourceName(GainSource::kSearch) + RangeKeys(first, last, frames, start);
 }

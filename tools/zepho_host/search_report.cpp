@@ -47,11 +47,13 @@ std::vector<std::int16_t> GainsOfTheRule(const ColumnMeasure& measure) {
 }
 
 SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains) {
-    SearchSummary s;
-    s.columns = measure.Columns();
-    if (s.columns == 0 || !measure.Armed()) return s;
+    if (measure.Columns() == 0 || !measure.Armed()) {
+        SearchSummary s;
+        s.columns = measure.Columns();
+        return s;
+    }
+    SearchSummary s = SummarizeGains(gains, measure.Columns());
     const std::int32_t scaled_target = ScaledTargetOf(measure);
-
     for (int x = 0; x < s.columns; ++x) {
         switch (ColumnOutcomeFor(scaled_target, measure.Average(x))) {
         case ColumnOutcome::below_min_average: ++s.below_16; break;
@@ -59,10 +61,6 @@ SearchSummary Summarize(const ColumnMeasure& measure, const std::int16_t* gains)
         case ColumnOutcome::measured: break;
         }
     }
-    const SearchSummary range = SummarizeGains(gains, s.columns);
-    s.smallest = range.smallest;
-    s.largest = range.largest;
-    s.rms_percent = range.rms_percent;
     return s;
 }
 

@@ -17,18 +17,20 @@
 
 #include <psapi.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "host_api/host_records.h"
 #include "plugin/filter_window_proc.h"
+#include "search/column_gain_rule.h"
 #include "tools/zepho_host/auto_range.h"
+#include "tools/zepho_host/auto_summary.h"
 #include "tools/zepho_host/clip_server.h"
 #include "tools/zepho_host/gain_block.h"
 #include "tools/zepho_host/host_clock.h"
@@ -37,9 +39,8 @@
 #include "tools/zepho_host/outputs.h"
 #include "tools/zepho_host/plugin_module.h"
 #include "tools/zepho_host/search_button.h"
-#include "tools/zepho_host/search_report.h"
-#include "tools/zepho_host/auto_summary.h"
 #include "tools/zepho_host/harm_guard.h"
+#include "tools/zepho_host/search_report.h"
 #include "tools/zepho_host/stripe_depth.h"
 #include "tools/y4m/y4m.h"
 
@@ -75,6 +76,12 @@ void RefuseHarm(double before, double after, const Options& typed, const char* l
     if (!refusal.empty()) Fail(kExitSearch, refusal);
 }
 
+// Whether the filter declares the gain block that --gains loads and learnt
+// gains go into: 8192 bytes of extra data.
+bool DeclaresGainBlock(const FilterTable* table) {
+    return table->extra_data && table->extra_data_size == kGainBlockBytes;
+}
+
 // The analysis's choice, made before frame 0 goes through the filter. Gains
 // it learnt go into the filter's gain block as they are; a range of the
 // filter's own search is searched there, and what its gains would leave is
@@ -84,7 +91,7 @@ void RefuseHarm(double before, double after, const Options& typed, const char* l
 SearchOutcome SearchAutomatically(FilterTable* table, const Options& o, AutoRange& automatic, Options& typed) {
     automatic = ChooseAutoRange(o);
     if (automatic.choice.source != GainSource::kSearch) {
-        if (!table->extra_data || table->extra_data_size != kGainBlockBytes)
+        if (!DeclaresGainBlock(table))
             Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block for the gains learnt");
         auto* block = static_cast<std::int16_t*>(table->extra_data);
         std::copy(automatic.choice.gains.begin(), automatic.choice.gains.end(), block);
@@ -114,8 +121,7 @@ FilterTable* PrepareFilter(const Options& o, std::vector<std::int32_t>& track_va
     HMODULE module = nullptr;
     FilterTable* table = LoadFilter(o.plugin, module);
     if (o.info) return table;
-    const bool block_ok = table->extra_data && table->extra_data_size == kGainBlockBytes;
-    if ((!o.gains.empty() || !o.gains_csv.empty()) && !block_ok)
+    if ((!o.gains.empty() || !o.gains_csv.empty()) && !DeclaresGainBlock(table))
         Fail(kExitPlugin, o.plugin + " declares no 8192-byte gain block");
     if (o.search && (!table->window_proc || table->check_count < 1))
         Fail(kExitPlugin, o.plugin + " has no search button to press");
@@ -220,7 +226,7 @@ void Conclude(FilterTable* table, const Options& o, const RunRecord& run) {
     // The columns a search measured or gains were learnt for; else the whole
     // table as it stands.
     if (!o.gains_csv.empty())
-        StageOutput(o.gains_csv, GainsCsv(gains, o.search ? std::min(ClipFormat().width, 4096) : 4096));
+        StageOutput(o.gains_csv, GainsCsv(gains, o.search ? MeasuredColumns(ClipFormat().width) : kMaxColumns));
     CommitOutputs();
 }
 
